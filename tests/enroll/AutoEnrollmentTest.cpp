@@ -1,0 +1,345 @@
+// Automatic enrollment through the public API against the test enrollment server over HTTPS: the
+// token ends up with the server's policy, serial number and K_TOKEN (its passcodes are checked
+// against ones computed here from the K_TOKEN the server reports), the soft-PIN rule travels both
+// ways, and every failure leaves the token file as it was.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/PasscodeTime.h"
+#include "enroll/HttpRequest.h"
+#include "ov/ov_api.h"
+#include "storage/OVEngineStore.h"
+#include "support/EnrollmentServer.h"
+#include "support/PasscodeReference.h"
+#include "support/StorageEnvironment.h"
+
+namespace {
+
+using ov::test::EnrollmentServer;
+using ov::test::Formulate;
+
+std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// The server's users. The policies are real token policies; the serial number holds characters
+// that the XML must carry escaped.
+const std::string kPinPolicy = Formulate({{"mode", 0}, {"pinlen", 4}, {"pwdlen", 6}});
+const std::string kEventPolicy = Formulate({{"mode", 0}, {"pinlen", 0}, {"pwdlen", 8}});
+const std::string kTimePolicy = Formulate({{"mode", 1}, {"pinlen", 0}, {"pwdlen", 6}, {"tstick", 30}});
+const std::string kTransignPolicy = Formulate({{"mode", 0}, {"pinlen", 0}, {"pwdlen", 6}, {"transign", 1}});
+
+std::string UsersJson() {
+  auto user = [](const char* name, const char* password, const std::string& policy,
+                 const char* serial, const char* extra = "") {
+    return std::string("{\"user\": \"") + name + "\", \"password\": \"" + password +
+           "\", \"policy\": \"" + policy + "\", \"serial\": \"" + serial + "\"" + extra + "}";
+  };
+  return "[" + user("alice", "secret", kPinPolicy, "OVT-A&1<2>") + ", " +
+         user("dave", "password1", kEventPolicy, "OVT-D") + ", " +
+         user("erin", "password2", kTimePolicy, "OVT-E") + ", " +
+         user("carol", "hunter22", kTransignPolicy, "OVT-C", ", \"dslen\": 192") + ", " +
+         user("bob", "pa&ss<word>", kEventPolicy, "OVT-B",
+              ", \"minlen\": \"4\", \"maxlen\": \"8\", \"alphanum\": \"true\", "
+              "\"collect_device_name\": true") +
+         "]";
+}
+
+struct Outcome {
+  int32_t result;
+  int32_t minLength;
+  int32_t maxLength;
+  int32_t complexity;
+};
+
+class AutoEnrollment : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A proxy of the machine running the tests is not to come between client and server.
+    setenv("no_proxy", "127.0.0.1", 1);
+    setenv("NO_PROXY", "127.0.0.1", 1);
+    const auto users = ov::test::PrivateHome::Root() / "enrollment-users.json";
+    std::ofstream(users) << UsersJson();
+    m_users = users.string();
+    ASSERT_EQ(OV_InitializeA("KLSA_GA_8_2", 0), OV_OK);
+  }
+  void TearDown() override {
+    OV_Finalize();
+    unsetenv(ov::HttpRequest::kCaFileVariable);
+  }
+
+  // A server with the users above, whose test authority the client trusts.
+  std::unique_ptr<EnrollmentServer> Start(std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), {"--users", m_users});
+    auto server = std::make_unique<EnrollmentServer>(arguments);
+    if (server->Ok()) setenv(ov::HttpRequest::kCaFileVariable, server->CaFile().c_str(), 1);
+    return server;
+  }
+
+  // `rule` is what the caller passes in the three in/out integers.
+  Outcome Enroll(const std::string& url, const char* user, const char* password,
+                 const wchar_t* softPin = nullptr, Outcome rule = {0, 0, 0, 0},
+                 int32_t timeOutSeconds = 20, const wchar_t* deviceName = nullptr) {
+    Outcome out = rule;
+    out.result = OV_PerformAutoEnrollmentW(Wide(url).c_str(), Wide(user).c_str(),
+                                           Wide(password).c_str(), softPin, deviceName,
+                                           timeOutSeconds, &out.minLength, &out.maxLength,
+                                           &out.complexity);
+    return out;
+  }
+
+  // The bytes of the open token's file.
+  static std::string TokenFile(const char* name) {
+    return ov::test::ReadFile(ov::OVEngineStore::GetFullFilePath(ov::OVEngineStore::GetFileName(name), true));
+  }
+
+  // What the open token's information record says of its state, policy and serial number.
+  struct TokenFacts {
+    int32_t state = 0;
+    std::string policy;
+    std::string serial;
+  };
+  static TokenFacts Info() {
+    OVTokenInfoA info{};
+    EXPECT_EQ(OV_GetTokenInfoA(&info), OV_OK);
+    TokenFacts facts{info.m_nTokenState, info.m_szTokenPolicy ? info.m_szTokenPolicy : "",
+                     info.m_szTokenSerialNo ? info.m_szTokenSerialNo : ""};
+    OV_FreeTokenInfoA(&info);
+    return facts;
+  }
+
+  static std::string Passcode() {
+    int32_t length = 0;
+    EXPECT_EQ(OV_GenerateOtpA(nullptr, 0, nullptr, &length), OV_OK);
+    std::vector<char> otp(static_cast<std::size_t>(length) + 1, '\0');
+    EXPECT_EQ(OV_GenerateOtpA(nullptr, 0, otp.data(), &length), OV_OK);
+    return otp.data();
+  }
+
+  ov::test::StorageEnvironment env;
+  std::string m_users;
+};
+
+struct Provisioned {
+  const char* name;
+  const char* user;
+  const char* password;
+  const std::string* policy;
+  const char* serial;
+  bool pin;
+  bool timeBased;
+  int digits;
+  std::size_t keyBytes;
+};
+
+void PrintTo(const Provisioned& p, std::ostream* os) { *os << p.name; }
+
+class ApiProvisioning : public AutoEnrollment, public ::testing::WithParamInterface<Provisioned> {};
+
+TEST_P(ApiProvisioning, TokenTakesTheServersPolicySerialAndKey) {
+  const Provisioned& p = GetParam();
+  const auto server = Start();
+  ASSERT_TRUE(server->Ok()) << server->Error();
+  ASSERT_EQ(OV_CreateInstanceA("Enrolled", 0), OV_OK);
+  const Outcome out = Enroll(server->Url(), p.user, p.password);
+  ASSERT_EQ(out.result, OV_OK);
+  EXPECT_EQ(out.minLength, 0);
+  EXPECT_EQ(out.maxLength, 0);
+  EXPECT_EQ(out.complexity, 0);
+
+  const auto provisioned = server->Events("provisioned");
+  ASSERT_EQ(provisioned.size(), 1u);
+  const std::vector<uint8_t> kToken = FromHex(EnrollmentServer::JsonValue(provisioned[0], "k_token"));
+  ASSERT_EQ(kToken.size(), p.keyBytes);
+  // The passcodes run on the first 32 bytes; a transaction-signing token keeps the rest.
+  const std::vector<uint8_t> otpKey(kToken.begin(), kToken.begin() + 32);
+
+  const TokenFacts token = Info();
+  EXPECT_EQ(token.state, p.pin ? PENDING_PIN_STATE : ACTIVATED_STATE);
+  EXPECT_EQ(token.policy, *p.policy);
+  EXPECT_EQ(token.serial, p.serial);
+  if (p.pin) {
+    int32_t length = 0;
+    EXPECT_EQ(OV_GenerateOtpA(nullptr, 0, nullptr, &length), OV_ERR_TOKEN_NOT_ACTIVATED);
+    ASSERT_EQ(OV_SetPinW(L"2580"), OV_OK);
+  }
+  // A second enrollment needs an installed token.
+  EXPECT_EQ(Enroll(server->Url(), p.user, p.password).result, OV_ERR_INVALID_TOKEN_STATE);
+
+  env.clock.now = ov::kTimeStepBaseUnixSeconds + 30 * 25110506;
+  const uint64_t first = p.timeBased ? 25110506 : 0;
+  EXPECT_EQ(Passcode(), ov::test::Hotp(otpKey, first, p.digits));
+  // The key was saved with the token: it opens again and goes on.
+  ASSERT_EQ(OV_ReleaseInstance(), OV_OK);
+  ASSERT_EQ(OV_CreateInstanceA("Enrolled", 0), OV_OK);
+  if (p.pin) {
+    ASSERT_EQ(OV_ValidatePinW(L"2580"), OV_OK);
+  }
+  env.clock.now += 30;
+  EXPECT_EQ(Passcode(), ov::test::Hotp(otpKey, first + 1, p.digits));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, ApiProvisioning,
+    ::testing::Values(
+        Provisioned{"event_with_pin", "alice", "secret", &kPinPolicy, "OVT-A&1<2>", true, false, 6, 32},
+        Provisioned{"event_without_pin", "dave", "password1", &kEventPolicy, "OVT-D", false, false, 8, 32},
+        Provisioned{"time_without_pin", "erin", "password2", &kTimePolicy, "OVT-E", false, true, 6, 32},
+        Provisioned{"transaction_signing", "carol", "hunter22", &kTransignPolicy, "OVT-C", false, false, 6, 96}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The server asks bob for a soft PIN of 4 to 8 characters with mixed case and a digit, and for
+// the device name. Without a soft PIN the run stops before the ClientNonce and reports the rule;
+// the caller then runs it again with a soft PIN that follows it.
+TEST_F(AutoEnrollment, SoftPinRuleIsReportedAndThenFollowed) {
+  const auto server = Start();
+  ASSERT_TRUE(server->Ok()) << server->Error();
+  ASSERT_EQ(OV_CreateInstanceA("Laptop token", 0), OV_OK);
+  const std::string before = TokenFile("Laptop token");
+
+  const Outcome refused = Enroll(server->Url(), "bob", "pa&ss<word>");
+  EXPECT_EQ(refused.result, OV_ERR_SOFT_PIN_REQUIRED);
+  EXPECT_EQ(refused.minLength, 4);
+  EXPECT_EQ(refused.maxLength, 8);
+  EXPECT_EQ(refused.complexity, 1);
+  EXPECT_EQ(server->Events("request").size(), 1u) << "no ClientNonce was sent";
+  EXPECT_EQ(TokenFile("Laptop token"), before);
+
+  const Outcome accepted = Enroll(server->Url(), "bob", "pa&ss<word>", L"Ab<1", refused);
+  ASSERT_EQ(accepted.result, OV_OK);
+  EXPECT_EQ(accepted.minLength, 4);
+  EXPECT_EQ(accepted.maxLength, 8);
+  EXPECT_EQ(accepted.complexity, 1);
+  const auto provisioned = server->Events("provisioned");
+  ASSERT_EQ(provisioned.size(), 1u);
+  EXPECT_EQ(EnrollmentServer::JsonValue(provisioned[0], "soft_pin"), "Ab<1");
+  // Without a device name of its own the run sends the token's name.
+  EXPECT_EQ(EnrollmentServer::JsonValue(provisioned[0], "device_name"), "Laptop token");
+  EXPECT_EQ(Info().state, ACTIVATED_STATE);
+}
+
+TEST_F(AutoEnrollment, SoftPinTheServerDoesNotAskForIsRefused) {
+  const auto server = Start();
+  ASSERT_TRUE(server->Ok()) << server->Error();
+  ASSERT_EQ(OV_CreateInstanceA("Token", 0), OV_OK);
+  const std::string before = TokenFile("Token");
+  const Outcome out = Enroll(server->Url(), "dave", "password1", L"Ab12", {0, 4, 8, 1});
+  EXPECT_EQ(out.result, OV_ERR_SOFT_PIN_NOT_ALLOWED);
+  EXPECT_EQ(out.minLength, 0);
+  EXPECT_EQ(out.maxLength, 0);
+  EXPECT_EQ(out.complexity, 0);
+  EXPECT_EQ(server->Events("request").size(), 1u);
+  EXPECT_EQ(TokenFile("Token"), before);
+}
+
+TEST_F(AutoEnrollment, NeedsAnOpenToken) {
+  EXPECT_EQ(Enroll("https://127.0.0.1:9/dskpp", "dave", "password1").result, OV_ERR_NO_INSTANCE);
+}
+
+// The diagnostic log of one successful and one failed run (in a child process, since a logging
+// library once loaded stays for the life of the process): the failure is named, and neither the
+// password (as typed or as the hex text the key derivation takes), the soft PIN nor the token key
+// ever appear.
+TEST_F(AutoEnrollment, LogNamesTheFailureAndNoSecret) {
+  const auto server = Start();
+  ASSERT_TRUE(server->Ok()) << server->Error();
+  const auto logFile = ov::test::PrivateHome::Root() / "enrollment.log";
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("BRISEL_LOG", logFile.c_str(), 1);
+    if (dlopen(OV_BRISEL_PATH, RTLD_NOW | RTLD_GLOBAL) == nullptr) _exit(10);
+    if (OV_CreateInstanceA("Logged", 0) != OV_OK) _exit(11);
+    if (Enroll(server->Url(), "bob", "pa&ss<word>", L"Ab<1", {0, 4, 8, 1}).result != OV_OK) _exit(12);
+    if (OV_ReleaseInstance() != OV_OK || OV_CreateInstanceA("Logged too", 0) != OV_OK) _exit(13);
+    if (Enroll(server->Url(), "bob", "pa&ss<wordX", L"Ab<1", {0, 4, 8, 1}).result != OV_ERR_OPERATION_FAILED) _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  const std::string log = ov::test::ReadFile(logFile);
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.find("AutoEnrollManager::PerformAutoEnrollment fails"), std::string::npos);
+  EXPECT_NE(log.find("ProcessServerFinishedResponse failure"), std::string::npos);
+  const auto provisioned = server->Events("provisioned");
+  ASSERT_EQ(provisioned.size(), 1u);
+  for (const std::string& secret : {std::string("pa&ss<word"), std::string("70612673733C776F7264"),
+                                   std::string("Ab<1"), std::string("Ab&lt;1"),
+                                   EnrollmentServer::JsonValue(provisioned[0], "k_token")}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+  }
+}
+
+struct Failure {
+  const char* name;
+  std::vector<std::string> arguments;  // the server's switches
+  int32_t expected;
+  const char* user = "dave";
+  const char* password = "password1";
+  const wchar_t* softPin = nullptr;
+  Outcome rule = {0, 0, 0, 0};
+  int32_t timeOutSeconds = 20;
+  const char* path = "dskpp";
+};
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+
+class FailedEnrollment : public AutoEnrollment, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(FailedEnrollment, EndsWithItsCodeAndLeavesTheTokenAsItWas) {
+  const Failure& f = GetParam();
+  const auto server = Start(f.arguments);
+  ASSERT_TRUE(server->Ok()) << server->Error();
+  ASSERT_EQ(OV_CreateInstanceA("Token", 0), OV_OK);
+  const std::string before = TokenFile("Token");
+  const std::string url = "https://127.0.0.1:" + std::to_string(server->Port()) +
+                          (f.path != nullptr ? std::string("/") + f.path : "");
+  EXPECT_EQ(Enroll(url, f.user, f.password, f.softPin, f.rule, f.timeOutSeconds).result, f.expected);
+  EXPECT_EQ(TokenFile("Token"), before);
+  EXPECT_EQ(Info().state, INSTALLED_STATE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedEnrollment,
+    ::testing::Values(
+        Failure{"content_type_with_parameter", {"--misbehave", "content-type-param"}, OV_ERR_OPERATION_FAILED},
+        Failure{"no_pragma", {"--misbehave", "no-pragma"}, OV_ERR_OPERATION_FAILED},
+        Failure{"status_abort", {"--misbehave", "abort"}, OV_ERR_OPERATION_FAILED},
+        Failure{"status_period_expired", {"--misbehave", "expired"}, OV_ERR_OPERATION_FAILED},
+        Failure{"wrong_mac", {"--misbehave", "wrong-mac"}, OV_ERR_OPERATION_FAILED},
+        Failure{"mac_over_other_client_hello", {"--misbehave", "mac-blank"}, OV_ERR_OPERATION_FAILED},
+        Failure{"mac_with_line_break", {"--misbehave", "mac-line-breaks"}, OV_ERR_OPERATION_FAILED},
+        Failure{"reply_past_the_size_limit", {"--misbehave", "huge-reply"}, OV_ERR_OPERATION_FAILED},
+        Failure{"slow_server_hello", {"--misbehave", "slow-hello", "--delay", "3"}, OV_ERR_OPERATION_FAILED,
+                "dave", "password1", nullptr, {0, 0, 0, 0}, 1},
+        Failure{"slow_server_finished", {"--misbehave", "slow-finished", "--delay", "3"},
+                OV_ERR_OPERATION_FAILED, "dave", "password1", nullptr, {0, 0, 0, 0}, 1},
+        Failure{"certificate_for_other_host", {"--certificate", "wrong-host"}, OV_ERR_OPERATION_FAILED},
+        Failure{"expired_certificate", {"--certificate", "expired"}, OV_ERR_OPERATION_FAILED},
+        Failure{"untrusted_certificate", {"--certificate", "untrusted"}, OV_ERR_OPERATION_FAILED},
+        Failure{"wrong_password", {}, OV_ERR_OPERATION_FAILED, "dave", "Password1"},
+        Failure{"url_without_path", {}, OV_ERR_INVALID_PARAM, "dave", "password1", nullptr,
+                {0, 0, 0, 0}, 20, nullptr},
+        // The caller's own rule lets these through; the server's does not.
+        Failure{"soft_pin_longer_than_the_rule", {}, OV_ERR_INVALID_PARAM, "bob", "pa&ss<word>",
+                L"Abcd12345", {0, 0, -1, 1}},
+        Failure{"soft_pin_without_mixed_case", {}, OV_ERR_INVALID_PARAM, "bob", "pa&ss<word>",
+                L"abcd1", {0, 4, 8, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
