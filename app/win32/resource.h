@@ -1,0 +1,25 @@
+// Control and template IDs of the Win32 view; the tests drive the window by these.
+#pragma once
+
+// Dialog templates.
+#define IDD_MAIN 100
+#define IDD_WELCOME 101
+
+// The main window's title band and placeholder.
+#define IDC_BACK 1001
+#define IDC_TITLE 1002
+#define IDC_INDICATOR_A 1003
+#define IDC_INDICATOR_B 1004
+#define IDC_MENU 1005
+#define IDC_PLACEHOLDER 1006
+
+// The message screen.
+#define IDC_HEADLINE 1101
+#define IDC_TEXT 1102
+#define IDC_ERROR 1103
+#define IDC_MAIN_BUTTON 1104
+#define IDC_CANCEL_BUTTON 1105
+
+// The window menu.
+#define IDM_ABOUT 2001
+#define IDM_QUIT 2002

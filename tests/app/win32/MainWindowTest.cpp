@@ -1,0 +1,172 @@
+// The Win32 view in process: the main window is made over the real token library in a fresh store,
+// driven by control ID (BM_CLICK, keys through the window's own message handling) and read back.
+// Boxes are answered through the view's seam; nothing waits for a person.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CoreTestSupport.h"
+#include "app/core/Navigation.h"
+#include "app/win32/MainWindow.h"
+#include "app/win32/MessageBoxes.h"
+#include "app/win32/SecretClipboard.h"
+#include "app/win32/resource.h"
+
+namespace ov::app::win32 {
+namespace {
+
+std::wstring Str(int id) { return Wide(Text::Of(id)); }
+
+// The window with its library, every box recorded and answered with `answer`.
+class Win32View : public ::testing::Test {
+ protected:
+  Win32View() {
+    m_previous = SetBoxAnswerer([this](const BoxRequest& box) {
+      boxes.push_back(box);
+      return answer;
+    });
+    window.setExitHandler([this](int code) { exitCode = code; });
+  }
+  ~Win32View() override { SetBoxAnswerer(std::move(m_previous)); }
+
+  // Runs what is posted (navigation, delivered tasks) as the program's loop would.
+  void pump() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (window.preTranslate(message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  void click(HWND dialog, int id) {
+    SendMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+    pump();
+  }
+  void key(HWND target, WPARAM virtualKey) {
+    PostMessageW(target, WM_KEYDOWN, virtualKey, 0);
+    PostMessageW(target, WM_KEYUP, virtualKey, 0xC0000000);
+    pump();
+  }
+  std::wstring text(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
+  bool visible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
+
+  test::CoreEnvironment core;
+  std::vector<BoxRequest> boxes;
+  int answer = IDOK;
+  std::optional<int> exitCode;
+  MainWindow window;
+
+ private:
+  BoxAnswerer m_previous;
+};
+
+TEST_F(Win32View, FirstStartShowsTheWelcomeUnderTheDefaultTitle) {
+  ASSERT_EQ(core.initialized, OV_OK);
+  window.start();
+  ShowWindow(window.hwnd(), SW_SHOW);
+  pump();
+  HWND main = window.hwnd();
+  EXPECT_EQ(text(main, IDC_TITLE), Str(WindowState::kStrDefaultTitle));
+  EXPECT_FALSE(visible(main, IDC_BACK));
+  EXPECT_FALSE(visible(main, IDC_INDICATOR_A));
+
+  Win32Screen* welcome = window.activeScreen();
+  ASSERT_NE(welcome, nullptr);
+  EXPECT_EQ(welcome, window.screenFor(Continue::kWelcome));
+  HWND screen = welcome->hwnd();
+  EXPECT_TRUE(IsWindowVisible(screen));
+  EXPECT_EQ(GetParent(screen), main);
+  EXPECT_EQ(text(screen, IDC_HEADLINE), Str(102));
+  EXPECT_EQ(text(screen, IDC_TEXT), Str(107));
+  EXPECT_EQ(text(screen, IDC_MAIN_BUTTON), Str(106));
+  EXPECT_EQ(text(screen, IDC_CANCEL_BUTTON), Str(109));
+  EXPECT_TRUE(visible(screen, IDC_CANCEL_BUTTON));
+  // The screen sits in the placeholder, under the title band.
+  RECT placeholder{}, shown{};
+  GetWindowRect(GetDlgItem(main, IDC_PLACEHOLDER), &placeholder);
+  GetWindowRect(screen, &shown);
+  EXPECT_EQ(shown.top, placeholder.top);
+  EXPECT_EQ(shown.left, placeholder.left);
+  EXPECT_TRUE(boxes.empty());
+}
+
+// Leaving the welcome ends the program with 0; the message is posted, so it arrives after the
+// click's handler, never inside it.
+TEST_F(Win32View, CancelOnTheWelcomeEndsTheProgram) {
+  window.start();
+  pump();
+  SendMessageW(GetDlgItem(window.activeScreen()->hwnd(), IDC_CANCEL_BUTTON), BM_CLICK, 0, 0);
+  EXPECT_FALSE(exitCode.has_value());
+  pump();
+  EXPECT_EQ(exitCode, std::optional<int>(0));
+  EXPECT_TRUE(window.router().finished());
+}
+
+TEST_F(Win32View, EscapeOnTheWelcomeEndsTheProgram) {
+  window.start();
+  pump();
+  key(GetDlgItem(window.activeScreen()->hwnd(), IDC_MAIN_BUTTON), VK_ESCAPE);
+  EXPECT_EQ(exitCode, std::optional<int>(0));
+}
+
+TEST_F(Win32View, AboutNamesTheVersionInItsBox) {
+  window.start();
+  pump();
+  SendMessageW(window.hwnd(), WM_COMMAND, IDM_ABOUT, 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, Str(kStrAbout));
+  EXPECT_NE(boxes[0].text.find(FromUtf8(OV_APP_VERSION)), std::wstring::npos);
+  EXPECT_NE(boxes[0].text.find(Str(kStrAboutText)), std::wstring::npos);
+  EXPECT_EQ(boxes[0].owner, window.hwnd());
+}
+
+// A task delivered from another thread runs on the window's thread, once the loop turns.
+TEST_F(Win32View, DeliveredTasksRunOnTheWindowsThread) {
+  window.start();
+  pump();
+  const DWORD uiThread = GetCurrentThreadId();
+  std::atomic<DWORD> ranOn{0};
+  std::thread worker([&] {
+    window.activeScreen()->deliver([&] { ranOn = GetCurrentThreadId(); });
+  });
+  worker.join();
+  EXPECT_EQ(ranOn.load(), 0u);
+  pump();
+  EXPECT_EQ(ranOn.load(), uiThread);
+}
+
+// The secret is taken off only while the clipboard still holds it: what the user copied since
+// stays.
+TEST_F(Win32View, ClipboardClearsOnlyItsOwnCopy) {
+  SecretClipboard& clipboard = SecretClipboard::Instance();
+  HWND owner = window.hwnd();
+  clipboard.copySecret(owner, "12345678");
+  EXPECT_EQ(SecretClipboard::text(owner), "12345678");
+  EXPECT_TRUE(IsClipboardFormatAvailable(
+      RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing")));
+  EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatW(L"CanIncludeInClipboardHistory")));
+  clipboard.clearIfOurs();
+  EXPECT_EQ(SecretClipboard::text(owner), "");
+
+  clipboard.copySecret(owner, "87654321");
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  const wchar_t mine[] = L"the user's own";
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof mine);
+  std::memcpy(GlobalLock(block), mine, sizeof mine);
+  GlobalUnlock(block);
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+  clipboard.clearIfOurs();
+  EXPECT_EQ(SecretClipboard::text(owner), "the user's own");
+  SecretClipboard::clear(owner);
+}
+
+}  // namespace
+}  // namespace ov::app::win32
