@@ -73,8 +73,13 @@ TEST_F(Win32View, FirstStartShowsTheWelcomeUnderTheDefaultTitle) {
   pump();
   HWND main = window.hwnd();
   EXPECT_EQ(text(main, IDC_TITLE), Str(WindowState::kStrDefaultTitle));
-  EXPECT_FALSE(visible(main, IDC_BACK));
-  EXPECT_FALSE(visible(main, IDC_INDICATOR_A));
+  // The band draws the router's state: on the welcome, no Back.
+  const WindowState& state = window.router().state();
+  EXPECT_FALSE(state.backVisible);
+  EXPECT_EQ(text(main, IDC_BACK), Str(state.backText()));
+  EXPECT_EQ(visible(main, IDC_BACK), state.backVisible);
+  EXPECT_EQ(visible(main, IDC_INDICATOR_A), state.indicatorA);
+  EXPECT_EQ(visible(main, IDC_INDICATOR_B), state.indicatorB);
 
   Win32Screen* welcome = window.activeScreen();
   ASSERT_NE(welcome, nullptr);
