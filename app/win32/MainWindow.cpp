@@ -10,6 +10,9 @@
 #include "frontend/WipeBytes.h"
 #include "app/win32/MessageBoxes.h"
 #include "app/win32/resource.h"
+#include "app/win32/screens/PairScreen.h"
+#include "app/win32/screens/SideBarScreen.h"
+#include "app/win32/screens/TokenListScreen.h"
 #include "app/win32/screens/WelcomeMessageScreen.h"
 
 namespace ov::app::win32 {
@@ -60,7 +63,20 @@ MainWindow::~MainWindow() {
 // Screens are made the first time their code comes, so a start builds only what it shows.
 ScreenSlot* MainWindow::makeScreen(int owner) {
   std::unique_ptr<Win32Screen> screen;
+  const HWND navigation = m_hwnd;
+  auto sideBar = [navigation](HWND pair) -> std::unique_ptr<Win32Screen> {
+    return std::make_unique<SideBarScreen>(navigation, pair);
+  };
   switch (owner) {
+    case C::kTokenList:
+    case Router::kSecondListPair:
+      screen = std::make_unique<PairScreen>(
+          m_hwnd,
+          [navigation](HWND pair) -> std::unique_ptr<Win32Screen> {
+            return std::make_unique<TokenListScreen>(navigation, pair);
+          },
+          sideBar);
+      break;
     case C::kWelcome:
     case C::kRenamed:
     case C::kDeactivateConfirm:

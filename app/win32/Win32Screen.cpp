@@ -18,11 +18,13 @@ std::wstring WindowText(HWND control) {
   return text;
 }
 
-Win32Screen::Win32Screen(HWND navigation, int templateId, std::unique_ptr<ScreenModel> model)
+Win32Screen::Win32Screen(HWND navigation, int templateId, std::unique_ptr<ScreenModel> model,
+                         HWND parent)
     : m_model(model ? std::move(model) : std::make_unique<ScreenModel>()),
       m_navigation(navigation) {
   m_model->setEffects(this);
-  m_hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId), navigation,
+  m_hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId),
+                              parent != nullptr ? parent : navigation,
                               &Win32Screen::DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
@@ -182,6 +184,12 @@ INT_PTR Win32Screen::handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       if (OnCommand(LOWORD(wParam), HIWORD(wParam))) {
+        refresh();
+        return TRUE;
+      }
+      return FALSE;
+    case WM_NOTIFY:
+      if (OnNotify(*reinterpret_cast<const NMHDR*>(lParam))) {
         refresh();
         return TRUE;
       }

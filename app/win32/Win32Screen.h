@@ -30,8 +30,10 @@ std::wstring WindowText(HWND control);
 class Win32Screen : public Effects, public ScreenSlot {
  public:
   // `templateId` is the screen's dialog; `navigation` the window that receives its navigation
-  // messages (the main window), which also parents the screen.
-  Win32Screen(HWND navigation, int templateId, std::unique_ptr<ScreenModel> model);
+  // messages (the main window), which also parents the screen unless `parent` is given (a half of
+  // a side-by-side pair).
+  Win32Screen(HWND navigation, int templateId, std::unique_ptr<ScreenModel> model,
+              HWND parent = nullptr);
   ~Win32Screen() override;
   Win32Screen(const Win32Screen&) = delete;
   Win32Screen& operator=(const Win32Screen&) = delete;
@@ -78,8 +80,17 @@ class Win32Screen : public Effects, public ScreenSlot {
     (void)notification;
     return false;
   }
+  // A control's WM_NOTIFY; true when handled.
+  virtual bool OnNotify(const NMHDR& header) {
+    (void)header;
+    return false;
+  }
+
+ public:
   // The control that takes the focus when the screen is shown, or 0.
   virtual int initialFocus() const { return 0; }
+
+ protected:
   void setText(int id, const Text& text);
   void setVisible(int id, bool visible);
 

@@ -4,6 +4,9 @@
 // Dialog templates.
 #define IDD_MAIN 100
 #define IDD_WELCOME 101
+#define IDD_PAIR 102
+#define IDD_TOKEN_LIST 103
+#define IDD_SIDE_BAR 104
 
 // The main window's title band and placeholder.
 #define IDC_BACK 1001
@@ -19,6 +22,16 @@
 #define IDC_ERROR 1103
 #define IDC_MAIN_BUTTON 1104
 #define IDC_CANCEL_BUTTON 1105
+
+// The token list.
+#define IDC_TOKEN_LIST 1201
+
+// The side bar.
+#define IDC_INFO_BUTTON 1301
+#define IDC_ADD_RENAME_BUTTON 1302
+#define IDC_CHANGE_PIN_BUTTON 1303
+#define IDC_DEACTIVATE_BUTTON 1304
+#define IDC_DELETE_BUTTON 1305
 
 // The window menu.
 #define IDM_ABOUT 2001

@@ -3,6 +3,7 @@
 // Boxes are answered through the view's seam; nothing waits for a person.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <cstring>
@@ -16,7 +17,9 @@
 #include "app/win32/MainWindow.h"
 #include "app/win32/MessageBoxes.h"
 #include "app/win32/SecretClipboard.h"
+#include "app/core/screens/BlackPortionModel.h"
 #include "app/win32/resource.h"
+#include "app/win32/screens/PairScreen.h"
 
 namespace ov::app::win32 {
 namespace {
@@ -32,6 +35,9 @@ class Win32View : public ::testing::Test {
       return answer;
     });
     window.setExitHandler([this](int code) { exitCode = code; });
+    // Shown and active, as the program's window is: focus and visibility are read back.
+    ShowWindow(window.hwnd(), SW_SHOW);
+    SetForegroundWindow(window.hwnd());
   }
   ~Win32View() override { SetBoxAnswerer(std::move(m_previous)); }
 
@@ -69,7 +75,6 @@ class Win32View : public ::testing::Test {
 TEST_F(Win32View, FirstStartShowsTheWelcomeUnderTheDefaultTitle) {
   ASSERT_EQ(core.initialized, OV_OK);
   window.start();
-  ShowWindow(window.hwnd(), SW_SHOW);
   pump();
   HWND main = window.hwnd();
   EXPECT_EQ(text(main, IDC_TITLE), Str(WindowState::kStrDefaultTitle));
@@ -129,6 +134,61 @@ TEST_F(Win32View, AboutNamesTheVersionInItsBox) {
   EXPECT_NE(boxes[0].text.find(FromUtf8(OV_APP_VERSION)), std::wstring::npos);
   EXPECT_NE(boxes[0].text.find(Str(kStrAboutText)), std::wstring::npos);
   EXPECT_EQ(boxes[0].owner, window.hwnd());
+}
+
+// The name of the token the library has open, or "".
+std::string OpenTokenName() {
+  OVTokenInfoA info{};
+  if (OV_GetTokenInfoA(&info) != OV_OK) return {};
+  std::string name = info.m_szTokenName != nullptr ? info.m_szTokenName : "";
+  OV_FreeTokenInfoA(&info);
+  return name;
+}
+
+// With two tokens the list comes first, beside the side bar: a row per token by name (case
+// ignored), the bar drawn as its model says, and a click on a row opens that row's token.
+TEST_F(Win32View, TokenListShowsTheTokensAndOpensTheClickedOne) {
+  test::MakeActivatedToken("beta", test::kEventPolicy);
+  test::MakeInstalledToken("Alpha");
+  for (const auto& [row, opened] : {std::pair{0, "Alpha"}, std::pair{1, "beta"}}) {
+    SCOPED_TRACE(opened);
+    window.start();
+    pump();
+    auto* pair = dynamic_cast<PairScreen*>(window.activeScreen());
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair, window.screenFor(Continue::kTokenList));
+    HWND list = GetDlgItem(pair->first().hwnd(), IDC_TOKEN_LIST);
+    ASSERT_EQ(ListView_GetItemCount(list), 2);
+    wchar_t shown[64] = {};
+    ListView_GetItemText(list, 0, 0, shown, 64);
+    EXPECT_STREQ(shown, L"Alpha");
+    ListView_GetItemText(list, 1, 0, shown, 64);
+    EXPECT_STREQ(shown, L"beta");
+    EXPECT_EQ(WindowText(list), Str(kStrTokenList));
+    EXPECT_EQ(GetFocus(), list);
+
+    HWND bar = pair->second().hwnd();
+    const auto& model = ModelOf<BlackPortionModel>(pair->second());
+    using Control = BlackPortionModel::Control;
+    for (const auto& [control, id] : {std::pair{Control::Info, IDC_INFO_BUTTON},
+                                      std::pair{Control::AddOrRename, IDC_ADD_RENAME_BUTTON},
+                                      std::pair{Control::ChangePin, IDC_CHANGE_PIN_BUTTON},
+                                      std::pair{Control::Deactivate, IDC_DEACTIVATE_BUTTON},
+                                      std::pair{Control::Delete, IDC_DELETE_BUTTON}}) {
+      EXPECT_EQ(visible(bar, id), model.button(control).shown) << id;
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(bar, id)) != FALSE, model.button(control).enabled)
+          << id;
+    }
+    EXPECT_EQ(text(bar, IDC_ADD_RENAME_BUTTON), Str(104));
+
+    NMITEMACTIVATE click{};
+    click.hdr = {list, IDC_TOKEN_LIST, NM_CLICK};
+    click.iItem = row;
+    SendMessageW(pair->first().hwnd(), WM_NOTIFY, IDC_TOKEN_LIST, reinterpret_cast<LPARAM>(&click));
+    pump();
+    EXPECT_EQ(OpenTokenName(), opened);
+    OV_ReleaseInstance();
+  }
 }
 
 // A task delivered from another thread runs on the window's thread, once the loop turns.
