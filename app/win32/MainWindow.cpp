@@ -10,6 +10,7 @@
 #include "frontend/WipeBytes.h"
 #include "app/win32/MessageBoxes.h"
 #include "app/win32/resource.h"
+#include "app/win32/screens/ActivationCodeScreen.h"
 #include "app/win32/screens/PairScreen.h"
 #include "app/win32/screens/SideBarScreen.h"
 #include "app/win32/screens/TokenListScreen.h"
@@ -76,6 +77,17 @@ ScreenSlot* MainWindow::makeScreen(int owner) {
             return std::make_unique<TokenListScreen>(navigation, pair);
           },
           sideBar);
+      break;
+    case C::kPasscode:
+      screen = std::make_unique<PairScreen>(
+          m_hwnd,
+          [navigation](HWND pair) -> std::unique_ptr<Win32Screen> {
+            return std::make_unique<ActivationCodeScreen>(navigation, pair);
+          },
+          sideBar);
+      break;
+    case C::kActivationCode:
+      screen = std::make_unique<ActivationCodeScreen>(m_hwnd);
       break;
     case C::kWelcome:
     case C::kRenamed:

@@ -20,7 +20,10 @@ class SecretClipboard {
   // `owner` is the window that opens the clipboard.
   void copySecret(HWND owner, std::string_view utf8);
   void clearIfOurs();
-  bool holdsSecret() const { return m_sequence != 0; }
+  // True while the clipboard still holds the copy made last.
+  bool holdsSecret() const {
+    return m_sequence != 0 && GetClipboardSequenceNumber() == m_sequence;
+  }
 
   // The clipboard's text in UTF-8, and emptying it whatever it holds.
   static std::string text(HWND owner);

@@ -80,6 +80,12 @@ class Win32Screen : public Effects, public ScreenSlot {
     (void)notification;
     return false;
   }
+  // The colours of a static control: a brush, or null for the dialog's own.
+  virtual HBRUSH OnStaticColour(HDC dc, int id) {
+    (void)dc;
+    (void)id;
+    return nullptr;
+  }
   // A control's WM_NOTIFY; true when handled.
   virtual bool OnNotify(const NMHDR& header) {
     (void)header;

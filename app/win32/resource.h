@@ -7,6 +7,7 @@
 #define IDD_PAIR 102
 #define IDD_TOKEN_LIST 103
 #define IDD_SIDE_BAR 104
+#define IDD_CODE 105
 
 // The main window's title band and placeholder.
 #define IDC_BACK 1001
@@ -32,6 +33,19 @@
 #define IDC_CHANGE_PIN_BUTTON 1303
 #define IDC_DEACTIVATE_BUTTON 1304
 #define IDC_DELETE_BUTTON 1305
+
+// The code screen (activation code, passcode).
+#define IDC_CODE_HEADLINE 1401
+#define IDC_CODE_TITLE 1402
+#define IDC_CODE 1403
+#define IDC_NEXT_LABEL 1404
+#define IDC_SECONDS 1405
+#define IDC_SECONDS_LABEL 1406
+#define IDC_HINT 1407
+#define IDC_CLIPBOARD_NOTE 1408
+#define IDC_CONTINUE_BUTTON 1409
+#define IDC_CODE_CANCEL_BUTTON 1410
+#define IDC_COPY_BUTTON 1411
 
 // The window menu.
 #define IDM_ABOUT 2001

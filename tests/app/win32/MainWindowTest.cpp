@@ -191,6 +191,32 @@ TEST_F(Win32View, TokenListShowsTheTokensAndOpensTheClickedOne) {
   }
 }
 
+// With one activated token the program opens on its passcode, the one the test computes from the
+// token's key; Copy puts that passcode on the clipboard and says so.
+TEST_F(Win32View, OneTokenOpensOnItsPasscodeAndCopiesIt) {
+  const std::vector<uint8_t> key = test::MakeActivatedToken("Solo", test::kEventPolicy);
+  ASSERT_FALSE(key.empty());
+  window.start();
+  pump();
+  auto* pair = dynamic_cast<PairScreen*>(window.activeScreen());
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair, window.screenFor(Continue::kPasscode));
+  HWND screen = pair->first().hwnd();
+  const std::string expected = test::Hotp(key, 0, 8);
+  EXPECT_EQ(text(screen, IDC_CODE), FromUtf8(expected));
+  EXPECT_EQ(text(window.hwnd(), IDC_TITLE), L"Solo");
+  // An event passcode locks its button for a few seconds.
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(screen, IDC_CONTINUE_BUTTON)));
+  EXPECT_FALSE(visible(screen, IDC_CLIPBOARD_NOTE));
+
+  click(screen, IDC_COPY_BUTTON);
+  EXPECT_EQ(SecretClipboard::text(window.hwnd()), expected);
+  EXPECT_TRUE(visible(screen, IDC_CLIPBOARD_NOTE));
+  EXPECT_FALSE(text(screen, IDC_CLIPBOARD_NOTE).empty());
+  SecretClipboard::Instance().clearIfOurs();
+  EXPECT_EQ(SecretClipboard::text(window.hwnd()), "");
+}
+
 // A task delivered from another thread runs on the window's thread, once the loop turns.
 TEST_F(Win32View, DeliveredTasksRunOnTheWindowsThread) {
   window.start();
