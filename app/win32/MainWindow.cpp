@@ -99,10 +99,12 @@ ScreenSlot* MainWindow::makeScreen(int owner) {
     default:
       return nullptr;  // not yet built in this view
   }
+  // Over the placeholder and right after it in the tab order: Back, the screen, then the menu.
+  HWND placeholder = GetDlgItem(m_hwnd, IDC_PLACEHOLDER);
   RECT area{};
-  GetWindowRect(GetDlgItem(m_hwnd, IDC_PLACEHOLDER), &area);
+  GetWindowRect(placeholder, &area);
   MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&area), 2);
-  screen->place(area);
+  screen->place(area, placeholder);
   Win32Screen* made = screen.get();
   m_screens[owner] = std::move(screen);
   return made;

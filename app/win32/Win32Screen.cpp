@@ -37,8 +37,8 @@ Win32Screen::~Win32Screen() {
   }
 }
 
-void Win32Screen::place(const RECT& area) {
-  SetWindowPos(m_hwnd, HWND_TOP, area.left, area.top, area.right - area.left,
+void Win32Screen::place(const RECT& area, HWND after) {
+  SetWindowPos(m_hwnd, after, area.left, area.top, area.right - area.left,
                area.bottom - area.top, SWP_NOACTIVATE);
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <optional>
@@ -215,6 +216,30 @@ TEST_F(Win32View, OneTokenOpensOnItsPasscodeAndCopiesIt) {
   EXPECT_FALSE(text(screen, IDC_CLIPBOARD_NOTE).empty());
   SecretClipboard::Instance().clearIfOurs();
   EXPECT_EQ(SecretClipboard::text(window.hwnd()), "");
+}
+
+// Tab goes through the window's dialog manager: from the list into the side bar's dialog and on
+// to the title band's menu button, so no control of the three dialogs is out of the keyboard's reach.
+TEST_F(Win32View, TabCrossesFromTheScreensIntoTheTitleBand) {
+  test::MakeActivatedToken("beta", test::kEventPolicy);
+  test::MakeInstalledToken("Alpha");
+  window.start();
+  pump();
+  auto* pair = dynamic_cast<PairScreen*>(window.activeScreen());
+  ASSERT_NE(pair, nullptr);
+  HWND list = GetDlgItem(pair->first().hwnd(), IDC_TOKEN_LIST);
+  ASSERT_EQ(GetFocus(), list);
+  std::vector<HWND> reached;
+  for (int i = 0; i < 8; ++i) {
+    key(GetFocus(), VK_TAB);
+    reached.push_back(GetFocus());
+  }
+  auto reaches = [&](HWND control) {
+    return std::find(reached.begin(), reached.end(), control) != reached.end();
+  };
+  EXPECT_EQ(reached.front(), GetDlgItem(pair->second().hwnd(), IDC_INFO_BUTTON));
+  EXPECT_TRUE(reaches(GetDlgItem(window.hwnd(), IDC_MENU)));
+  EXPECT_TRUE(reaches(list));  // and round again
 }
 
 // A task delivered from another thread runs on the window's thread, once the loop turns.
