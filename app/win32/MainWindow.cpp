@@ -12,6 +12,7 @@
 #include "app/win32/resource.h"
 #include "app/win32/screens/ActivationCodeScreen.h"
 #include "app/win32/screens/PairScreen.h"
+#include "app/win32/screens/PinOperationScreen.h"
 #include "app/win32/screens/SideBarScreen.h"
 #include "app/win32/screens/TokenListScreen.h"
 #include "app/win32/screens/WelcomeMessageScreen.h"
@@ -88,6 +89,18 @@ ScreenSlot* MainWindow::makeScreen(int owner) {
       break;
     case C::kActivationCode:
       screen = std::make_unique<ActivationCodeScreen>(m_hwnd);
+      break;
+    case C::kPolicyString:
+    case C::kSetPin:
+    case C::kConfirmSetPin:
+    case C::kPortalUrl:
+    case C::kChangePinCurrent:
+    case C::kRenamePin:
+    case C::kChangePinNew:
+    case C::kChangePinConfirm:
+    case C::kChallenge:
+    case C::kTokenPin:
+      screen = std::make_unique<PinOperationScreen>(m_hwnd);
       break;
     case C::kWelcome:
     case C::kRenamed:
@@ -194,6 +207,11 @@ bool MainWindow::preTranslate(MSG& message) {
         break;
       default:
         break;
+    }
+    if (Win32Screen* active = activeScreen()) {
+      if (IsChild(active->hwnd(), message.hwnd) && active->onKey(message.hwnd, message.wParam)) {
+        return true;
+      }
     }
   }
   return IsDialogMessageW(m_hwnd, &message) != FALSE;

@@ -57,6 +57,13 @@ class Win32Screen : public Effects, public ScreenSlot {
   bool confirmBack() override;
   bool isBusy() const override { return m_model->isBusy(); }
   bool onEscape() override { return false; }
+  // A key pressed on `target` (a control of this screen) that the router left alone; true when
+  // the screen used it (Enter in a field, Ctrl+C on a code).
+  virtual bool onKey(HWND target, WPARAM virtualKey) {
+    (void)target;
+    (void)virtualKey;
+    return false;
+  }
 
   // Effects.
   void post(int message, int code) override;

@@ -8,6 +8,7 @@
 #define IDD_TOKEN_LIST 103
 #define IDD_SIDE_BAR 104
 #define IDD_CODE 105
+#define IDD_PIN 106
 
 // The main window's title band and placeholder.
 #define IDC_BACK 1001
@@ -46,6 +47,15 @@
 #define IDC_CONTINUE_BUTTON 1409
 #define IDC_CODE_CANCEL_BUTTON 1410
 #define IDC_COPY_BUTTON 1411
+
+// The PIN entry and the other one-field screens.
+#define IDC_PIN_HEADLINE 1501
+#define IDC_FIELD_LABEL 1502
+#define IDC_FIELD 1503
+#define IDC_PIN_HINT 1504
+#define IDC_MESSAGE 1505
+#define IDC_PIN_CONTINUE 1506
+#define IDC_PIN_CANCEL 1507
 
 // The window menu.
 #define IDM_ABOUT 2001

@@ -104,6 +104,13 @@ bool ActivationCodeScreen::OnCommand(int id, int notification) {
   }
 }
 
+bool ActivationCodeScreen::onKey(HWND, WPARAM virtualKey) {
+  if (virtualKey != 'C' || (GetKeyState(VK_CONTROL) & 0x8000) == 0) return false;
+  ModelOf<Model>(*this).copyCode();
+  refresh();
+  return true;
+}
+
 HBRUSH ActivationCodeScreen::OnStaticColour(HDC dc, int id) {
   if (id != IDC_CODE) return nullptr;
   // The code in white on black.

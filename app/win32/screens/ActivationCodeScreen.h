@@ -15,6 +15,8 @@ class ActivationCodeScreen : public Win32Screen {
   void ShowChildDialog(bool show) override;
   void DestroyChildDialog() override;
   int initialFocus() const override;
+  // Ctrl+C copies the code, wherever the focus is on the screen.
+  bool onKey(HWND target, WPARAM virtualKey) override;
 
  protected:
   void refresh() override;

@@ -25,6 +25,9 @@ class PairScreen : public Win32Screen {
   void DestroyChildDialog() override;
   void focusInitial() override;
   bool onEscape() override { return m_first->onEscape(); }
+  bool onKey(HWND target, WPARAM virtualKey) override {
+    return m_first->onKey(target, virtualKey) || m_second->onKey(target, virtualKey);
+  }
 
  private:
   std::unique_ptr<Win32Screen> m_first;

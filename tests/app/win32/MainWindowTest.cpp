@@ -19,6 +19,7 @@
 #include "app/win32/MessageBoxes.h"
 #include "app/win32/SecretClipboard.h"
 #include "app/core/screens/BlackPortionModel.h"
+#include "app/core/screens/PinOperationModel.h"
 #include "app/win32/resource.h"
 #include "app/win32/screens/PairScreen.h"
 
@@ -216,6 +217,44 @@ TEST_F(Win32View, OneTokenOpensOnItsPasscodeAndCopiesIt) {
   EXPECT_FALSE(text(screen, IDC_CLIPBOARD_NOTE).empty());
   SecretClipboard::Instance().clearIfOurs();
   EXPECT_EQ(SecretClipboard::text(window.hwnd()), "");
+}
+
+// A token with a PIN opens on the PIN entry: a wrong PIN typed and sent with Continue stays there
+// with the reason on the message line; the right one, sent with Enter in the field, leads to the
+// passcode the test computes.
+TEST_F(Win32View, PinEntryTakesTypedPinsToThePasscode) {
+  const std::vector<uint8_t> otpKey = test::MakeActivatedToken(
+      "Guarded", test::Formulate({{"mode", 0}, {"pinlen", 4}, {"pwdlen", 8}}), "1234");
+  ASSERT_FALSE(otpKey.empty());
+  window.start();
+  pump();
+  Win32Screen* pin = window.activeScreen();
+  ASSERT_NE(pin, nullptr);
+  ASSERT_EQ(pin, window.screenFor(Continue::kTokenPin));
+  HWND screen = pin->hwnd();
+  HWND field = GetDlgItem(screen, IDC_FIELD);
+  EXPECT_EQ(GetFocus(), field);
+  EXPECT_NE(SendMessageW(field, EM_GETPASSWORDCHAR, 0, 0), 0);  // a PIN is masked
+  auto type = [&](const wchar_t* text) {
+    SetWindowTextW(field, L"");
+    for (const wchar_t* c = text; *c != 0; ++c) PostMessageW(field, WM_CHAR, *c, 0);
+    pump();
+  };
+
+  type(L"9999");
+  EXPECT_EQ(text(screen, IDC_FIELD), L"9999");
+  click(screen, IDC_PIN_CONTINUE);
+  EXPECT_EQ(window.activeScreen(), pin);
+  EXPECT_FALSE(text(screen, IDC_MESSAGE).empty());
+
+  type(L"1234");
+  key(field, VK_RETURN);
+  auto* pair = dynamic_cast<PairScreen*>(window.activeScreen());
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(text(pair->first().hwnd(), IDC_CODE), FromUtf8(test::Hotp(otpKey, 0, 8)));
+  // The PIN screen let go of the PIN.
+  EXPECT_EQ(std::wstring(ModelOf<PinOperationModel>(*pin).field().view()), L"");
+  EXPECT_EQ(text(screen, IDC_FIELD), L"");
 }
 
 // Tab goes through the window's dialog manager: from the list into the side bar's dialog and on
