@@ -87,6 +87,14 @@ ScreenSlot* MainWindow::makeScreen(int owner) {
           },
           sideBar);
       break;
+    case C::kInactiveToken:
+      screen = std::make_unique<PairScreen>(
+          m_hwnd,
+          [navigation](HWND pair) -> std::unique_ptr<Win32Screen> {
+            return std::make_unique<WelcomeMessageScreen>(navigation, pair);
+          },
+          sideBar);
+      break;
     case C::kActivationCode:
       screen = std::make_unique<ActivationCodeScreen>(m_hwnd);
       break;

@@ -7,8 +7,8 @@ namespace ov::app::win32 {
 
 using Model = WelcomeMessageModel;
 
-WelcomeMessageScreen::WelcomeMessageScreen(HWND navigation)
-    : Win32Screen(navigation, IDD_WELCOME, std::make_unique<Model>()) {
+WelcomeMessageScreen::WelcomeMessageScreen(HWND navigation, HWND parent)
+    : Win32Screen(navigation, IDD_WELCOME, std::make_unique<Model>(), parent) {
   SetDlgItemTextW(hwnd(), IDC_CANCEL_BUTTON, Wide(Text::Of(109)).c_str());
 }
 

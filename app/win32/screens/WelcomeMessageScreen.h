@@ -8,7 +8,7 @@ namespace ov::app::win32 {
 
 class WelcomeMessageScreen : public Win32Screen {
  public:
-  explicit WelcomeMessageScreen(HWND navigation);
+  explicit WelcomeMessageScreen(HWND navigation, HWND parent = nullptr);
 
   void ShowChildDialog(bool show) override;
   bool onEscape() override;

@@ -219,6 +219,24 @@ TEST_F(Win32View, OneTokenOpensOnItsPasscodeAndCopiesIt) {
   EXPECT_EQ(SecretClipboard::text(window.hwnd()), "");
 }
 
+// A token that was never activated opens on the notice that says so, beside the side bar, whose
+// buttons are drawn as its model says.
+TEST_F(Win32View, InactiveTokenOpensOnItsNoticeBesideTheSideBar) {
+  test::MakeInstalledToken("Fresh");
+  window.start();
+  pump();
+  auto* pair = dynamic_cast<PairScreen*>(window.activeScreen());
+  ASSERT_NE(pair, nullptr);
+  EXPECT_EQ(pair, window.screenFor(Continue::kInactiveToken));
+  EXPECT_EQ(text(pair->first().hwnd(), IDC_HEADLINE), Str(187));
+  EXPECT_EQ(text(window.hwnd(), IDC_TITLE), L"Fresh");
+  const auto& bar = ModelOf<BlackPortionModel>(pair->second());
+  using Control = BlackPortionModel::Control;
+  EXPECT_EQ(visible(pair->second().hwnd(), IDC_CHANGE_PIN_BUTTON),
+            bar.button(Control::ChangePin).shown);
+  EXPECT_EQ(visible(pair->second().hwnd(), IDC_DELETE_BUTTON), bar.button(Control::Delete).shown);
+}
+
 // A token with a PIN opens on the PIN entry: a wrong PIN typed and sent with Continue stays there
 // with the reason on the message line; the right one, sent with Enter in the field, leads to the
 // passcode the test computes.
