@@ -50,12 +50,15 @@ MainWindow::MainWindow() : m_router(*this, [this](int owner) { return makeScreen
                               &MainWindow::DialogProc, reinterpret_cast<LPARAM>(this));
   SetWindowTextW(m_hwnd, Wide(Text::Of(WindowState::kStrDefaultTitle)).c_str());
   SetDlgItemTextW(m_hwnd, IDC_MENU, L"\u22EE");
+  // The code screens learn when their code leaves the clipboard, whoever replaced it.
+  AddClipboardFormatListener(m_hwnd);
   draw(m_router.state());
 }
 
 MainWindow::~MainWindow() {
   m_screens.clear();
   if (m_hwnd != nullptr) {
+    RemoveClipboardFormatListener(m_hwnd);
     SetWindowLongPtrW(m_hwnd, DWLP_USER, 0);
     DestroyWindow(m_hwnd);
   }
@@ -260,6 +263,9 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
           return FALSE;
       }
+    case WM_CLIPBOARDUPDATE:
+      for (auto& [code, screen] : m_screens) screen->onClipboardChanged();
+      return TRUE;
     case WM_CLOSE:
       m_router.close();
       return TRUE;

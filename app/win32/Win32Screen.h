@@ -57,6 +57,8 @@ class Win32Screen : public Effects, public ScreenSlot {
   bool confirmBack() override;
   bool isBusy() const override { return m_model->isBusy(); }
   bool onEscape() override { return false; }
+  // The clipboard's content changed (anyone's copy, or ours taken off).
+  virtual void onClipboardChanged() {}
   // A key pressed on `target` (a control of this screen) that the router left alone; true when
   // the screen used it (Enter in a field, Ctrl+C on a code).
   virtual bool onKey(HWND target, WPARAM virtualKey) {

@@ -17,6 +17,8 @@ class ActivationCodeScreen : public Win32Screen {
   int initialFocus() const override;
   // Ctrl+C copies the code, wherever the focus is on the screen.
   bool onKey(HWND target, WPARAM virtualKey) override;
+  // The note that the code is on the clipboard lasts as long as the code does there.
+  void onClipboardChanged() override { refresh(); }
 
  protected:
   void refresh() override;

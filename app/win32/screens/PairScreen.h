@@ -25,6 +25,10 @@ class PairScreen : public Win32Screen {
   void DestroyChildDialog() override;
   void focusInitial() override;
   bool onEscape() override { return m_first->onEscape(); }
+  void onClipboardChanged() override {
+    m_first->onClipboardChanged();
+    m_second->onClipboardChanged();
+  }
   bool onKey(HWND target, WPARAM virtualKey) override {
     return m_first->onKey(target, virtualKey) || m_second->onKey(target, virtualKey);
   }

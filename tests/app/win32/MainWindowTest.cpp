@@ -215,8 +215,12 @@ TEST_F(Win32View, OneTokenOpensOnItsPasscodeAndCopiesIt) {
   EXPECT_EQ(SecretClipboard::text(window.hwnd()), expected);
   EXPECT_TRUE(visible(screen, IDC_CLIPBOARD_NOTE));
   EXPECT_FALSE(text(screen, IDC_CLIPBOARD_NOTE).empty());
-  SecretClipboard::Instance().clearIfOurs();
-  EXPECT_EQ(SecretClipboard::text(window.hwnd()), "");
+  // Someone copies over it: the note goes, as the code is no longer there.
+  ASSERT_TRUE(OpenClipboard(window.hwnd()));
+  EmptyClipboard();
+  CloseClipboard();
+  pump();
+  EXPECT_FALSE(visible(screen, IDC_CLIPBOARD_NOTE));
 }
 
 // A token that was never activated opens on the notice that says so, beside the side bar, whose
