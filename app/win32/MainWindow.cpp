@@ -1,0 +1,309 @@
+#include "app/win32/MainWindow.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "app/core/AppLog.h"
+#include "app/core/LibrarySession.h"
+#include "app/core/Navigation.h"
+#include "frontend/WipeBytes.h"
+#include "app/win32/MessageBoxes.h"
+#include "app/win32/resource.h"
+#include "app/win32/screens/ActivationCodeScreen.h"
+#include "app/win32/screens/PairScreen.h"
+#include "app/win32/screens/PinOperationScreen.h"
+#include "app/win32/screens/SideBarScreen.h"
+#include "app/win32/screens/TokenListScreen.h"
+#include "app/win32/screens/WelcomeMessageScreen.h"
+
+namespace ov::app::win32 {
+
+namespace C = Continue;
+
+namespace {
+// The title band's purple and its text's white.
+constexpr COLORREF kBandColour = RGB(0x5A, 0x2D, 0x82);
+constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
+}  // namespace
+
+void RegisterMainWindowClass() {
+  static const bool registered = [] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = DefDlgProcW;
+    windowClass.cbWndExtra = DLGWINDOWEXTRA;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = kMainWindowClass;
+    return RegisterClassExW(&windowClass) != 0;
+  }();
+  (void)registered;
+}
+
+MainWindow::MainWindow() : m_router(*this, [this](int owner) { return makeScreen(owner); }) {
+  AppLog log("COrvantiDlg::OnInitDialog");
+  RegisterMainWindowClass();
+  m_band = CreateSolidBrush(kBandColour);
+  m_hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr,
+                              &MainWindow::DialogProc, reinterpret_cast<LPARAM>(this));
+  SetWindowTextW(m_hwnd, Wide(Text::Of(WindowState::kStrDefaultTitle)).c_str());
+  SetDlgItemTextW(m_hwnd, IDC_MENU, L"\u22EE");
+  // The code screens learn when their code leaves the clipboard, whoever replaced it.
+  AddClipboardFormatListener(m_hwnd);
+  draw(m_router.state());
+}
+
+MainWindow::~MainWindow() {
+  m_screens.clear();
+  if (m_hwnd != nullptr) {
+    RemoveClipboardFormatListener(m_hwnd);
+    SetWindowLongPtrW(m_hwnd, DWLP_USER, 0);
+    DestroyWindow(m_hwnd);
+  }
+  DeleteObject(m_band);
+}
+
+// Screens are made the first time their code comes, so a start builds only what it shows.
+ScreenSlot* MainWindow::makeScreen(int owner) {
+  std::unique_ptr<Win32Screen> screen;
+  const HWND navigation = m_hwnd;
+  auto sideBar = [navigation](HWND pair) -> std::unique_ptr<Win32Screen> {
+    return std::make_unique<SideBarScreen>(navigation, pair);
+  };
+  switch (owner) {
+    case C::kTokenList:
+    case Router::kSecondListPair:
+      screen = std::make_unique<PairScreen>(
+          m_hwnd,
+          [navigation](HWND pair) -> std::unique_ptr<Win32Screen> {
+            return std::make_unique<TokenListScreen>(navigation, pair);
+          },
+          sideBar);
+      break;
+    case C::kPasscode:
+      screen = std::make_unique<PairScreen>(
+          m_hwnd,
+          [navigation](HWND pair) -> std::unique_ptr<Win32Screen> {
+            return std::make_unique<ActivationCodeScreen>(navigation, pair);
+          },
+          sideBar);
+      break;
+    case C::kInactiveToken:
+      screen = std::make_unique<PairScreen>(
+          m_hwnd,
+          [navigation](HWND pair) -> std::unique_ptr<Win32Screen> {
+            return std::make_unique<WelcomeMessageScreen>(navigation, pair);
+          },
+          sideBar);
+      break;
+    case C::kActivationCode:
+      screen = std::make_unique<ActivationCodeScreen>(m_hwnd);
+      break;
+    case C::kPolicyString:
+    case C::kSetPin:
+    case C::kConfirmSetPin:
+    case C::kPortalUrl:
+    case C::kChangePinCurrent:
+    case C::kRenamePin:
+    case C::kChangePinNew:
+    case C::kChangePinConfirm:
+    case C::kChallenge:
+    case C::kTokenPin:
+      screen = std::make_unique<PinOperationScreen>(m_hwnd);
+      break;
+    case C::kWelcome:
+    case C::kRenamed:
+    case C::kDeactivateConfirm:
+    case C::kDeleteConfirm:
+    case C::kPinChanged:
+      screen = std::make_unique<WelcomeMessageScreen>(m_hwnd);
+      break;
+    default:
+      return nullptr;  // not yet built in this view
+  }
+  // Over the placeholder and right after it in the tab order: Back, the screen, then the menu.
+  HWND placeholder = GetDlgItem(m_hwnd, IDC_PLACEHOLDER);
+  RECT area{};
+  GetWindowRect(placeholder, &area);
+  MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&area), 2);
+  screen->place(area, placeholder);
+  Win32Screen* made = screen.get();
+  m_screens[owner] = std::move(screen);
+  return made;
+}
+
+RECT MainWindow::bandRect() const {
+  RECT band{0, 0, 210, 30};
+  MapDialogRect(m_hwnd, &band);
+  RECT client{};
+  GetClientRect(m_hwnd, &client);
+  band.right = client.right;
+  return band;
+}
+
+void MainWindow::draw(const WindowState& state) {
+  HWND back = GetDlgItem(m_hwnd, IDC_BACK);
+  ShowWindow(back, state.backVisible ? SW_SHOW : SW_HIDE);
+  SetWindowTextW(back, Wide(Text::Of(state.backText())).c_str());
+  ShowWindow(GetDlgItem(m_hwnd, IDC_INDICATOR_A), state.indicatorA ? SW_SHOW : SW_HIDE);
+  ShowWindow(GetDlgItem(m_hwnd, IDC_INDICATOR_B), state.indicatorB ? SW_SHOW : SW_HIDE);
+  SetDlgItemTextW(m_hwnd, IDC_INDICATOR_A, Wide(Text::Of(129)).c_str());
+  SetDlgItemTextW(m_hwnd, IDC_INDICATOR_B, Wide(Text::Of(180)).c_str());
+  SetDlgItemTextW(m_hwnd, IDC_TITLE, Wide(state.title).c_str());
+  const RECT band = bandRect();
+  InvalidateRect(m_hwnd, &band, TRUE);
+}
+
+void MainWindow::focusBack() { SetFocus(GetDlgItem(m_hwnd, IDC_BACK)); }
+
+void MainWindow::showError(const Text& text) {
+  ShowBox(m_hwnd, Wide(text), Wide(Text::Of(205)), MB_OK | MB_ICONERROR);
+}
+
+void MainWindow::exitApplication(int code) {
+  m_exitCode = code;
+  if (m_onExit) {
+    m_onExit(code);
+  } else {
+    PostQuitMessage(code);
+  }
+}
+
+void MainWindow::handEnrollmentString(std::string_view) {
+  // The portal-URL and token-name screens that take the string are not part of this view yet;
+  // the router wipes its own copy.
+  AppLog log("COrvantiDlg::handEnrollmentString");
+  log.Message("No enrollment screens in this view");
+}
+
+void MainWindow::showAbout() {
+  const std::wstring text = Wide(Text::Of(kStrAboutText)) + L"\n\n" + Wide(Text::Of(124)) + L" " +
+                            FromUtf8(OV_APP_VERSION) + L"\n" + Wide(Text::Of(123));
+  ShowBox(m_hwnd, text, Wide(Text::Of(kStrAbout)), MB_OK | MB_ICONINFORMATION);
+}
+
+void MainWindow::showMenu() {
+  HMENU menu = CreatePopupMenu();
+  AppendMenuW(menu, MF_STRING, IDM_ABOUT, Wide(Text::Of(kStrAbout)).c_str());
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, IDM_QUIT, Wide(Text::Of(kStrQuit)).c_str());
+  RECT button{};
+  GetWindowRect(GetDlgItem(m_hwnd, IDC_MENU), &button);
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN, button.left, button.bottom, 0, m_hwnd,
+                 nullptr);
+  DestroyMenu(menu);
+}
+
+bool MainWindow::preTranslate(MSG& message) {
+  if (message.hwnd != m_hwnd && !IsChild(m_hwnd, message.hwnd)) return false;
+  if (message.message == WM_KEYDOWN) {
+    wchar_t className[16] = {};
+    GetClassNameW(message.hwnd, className, 16);
+    const bool inEdit = lstrcmpiW(className, L"Edit") == 0;
+    const bool onMenu = message.hwnd == GetDlgItem(m_hwnd, IDC_MENU);
+    switch (message.wParam) {
+      case VK_ESCAPE:
+        if (m_router.onKey(Router::Key::Escape, onMenu)) return true;
+        break;
+      case VK_BACK:
+        if (!inEdit && m_router.onKey(Router::Key::Backspace, onMenu)) return true;
+        break;
+      case VK_F1:
+        if (m_router.onKey(Router::Key::F1, onMenu)) return true;
+        break;
+      case VK_RETURN:
+        if (m_router.onKey(Router::Key::Enter, onMenu)) return true;
+        break;
+      default:
+        break;
+    }
+    if (Win32Screen* active = activeScreen()) {
+      if (IsChild(active->hwnd(), message.hwnd) && active->onKey(message.hwnd, message.wParam)) {
+        return true;
+      }
+    }
+  }
+  return IsDialogMessageW(m_hwnd, &message) != FALSE;
+}
+
+INT_PTR CALLBACK MainWindow::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+    return TRUE;
+  }
+  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+  return self != nullptr ? self->handle(message, wParam, lParam) : FALSE;
+}
+
+INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_OV_NAVIGATE:
+      m_router.onNavigation(static_cast<int>(wParam), static_cast<int>(lParam));
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDC_BACK:
+          if (HIWORD(wParam) == BN_CLICKED) m_router.OnBnClickedBackBtn();
+          return TRUE;
+        case IDC_MENU:
+          if (HIWORD(wParam) == BN_CLICKED) showMenu();
+          return TRUE;
+        case IDM_ABOUT:
+          showAbout();
+          return TRUE;
+        case IDM_QUIT:
+          m_router.close();
+          return TRUE;
+        case IDCANCEL:
+          // Escape that neither the router nor the screen used: the window stays.
+          if (Win32Screen* active = activeScreen()) active->onEscape();
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    case WM_CLIPBOARDUPDATE:
+      for (auto& [code, screen] : m_screens) screen->onClipboardChanged();
+      return TRUE;
+    case WM_CLOSE:
+      m_router.close();
+      return TRUE;
+    case WM_COPYDATA: {
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      if (data == nullptr || data->dwData != kHandOverData) return FALSE;
+      std::string text(static_cast<const char*>(data->lpData), data->cbData);
+      const bool valid = IsEnrollmentString(text);
+      if (IsIconic(m_hwnd)) ShowWindow(m_hwnd, SW_RESTORE);
+      SetForegroundWindow(m_hwnd);
+      m_router.handOver(valid ? text : std::string());
+      frontend::WipeBytes(text.data(), text.size());
+      SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    }
+    case WM_ERASEBKGND: {
+      auto dc = reinterpret_cast<HDC>(wParam);
+      RECT client{};
+      GetClientRect(m_hwnd, &client);
+      FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+      const RECT band = bandRect();
+      FillRect(dc, &band, m_band);
+      SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    }
+    case WM_CTLCOLORSTATIC: {
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      if (id == IDC_TITLE || id == IDC_INDICATOR_A || id == IDC_INDICATOR_B) {
+        auto dc = reinterpret_cast<HDC>(wParam);
+        SetTextColor(dc, kWhite);
+        SetBkColor(dc, kBandColour);
+        return reinterpret_cast<INT_PTR>(m_band);
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace ov::app::win32
