@@ -7,6 +7,7 @@
 # Runs in the Wine prefix of scripts/test-windows (WINEPREFIX, its wineserver). Wine's output goes
 # to files: its services keep a pipe open long after the program ends.
 set -u
+: "${WINEPREFIX:?needs the Wine prefix of scripts/test-windows}"
 wine=$1 msi=$2 build_cli=$3 version=$4 with_app=$5
 work=$(mktemp -d)
 failures=0
