@@ -25,7 +25,8 @@ for svg in "$svgs"/*.svg; do
     fi
     [ "$(od -An -c -j1 -N3 "$png" | tr -d ' ')" = PNG ] || fail "$png is not a PNG"
     [ "$(png_size "$png")" = "${size}x$size" ] || fail "$png is $(png_size "$png"), not ${size}x$size"
-    grep -q "RCDATA \"$png\"" "$built/ov_icons.rc" || fail "the resource script lacks $png"
+    grep -q "RCDATA \".*/png/$name-$size\.png\"" "$built/ov_icons.rc" ||
+      fail "the resource script lacks $name-$size.png"
   done
 done
 [ "$count" -gt 0 ] || fail "no SVG in $svgs"
