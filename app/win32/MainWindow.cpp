@@ -2,12 +2,15 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/core/AppLog.h"
 #include "app/core/LibrarySession.h"
 #include "app/core/Navigation.h"
 #include "frontend/WipeBytes.h"
+#include "app/win32/Icons.h"
+#include "app/win32/Look.h"
 #include "app/win32/MessageBoxes.h"
 #include "app/win32/resource.h"
 #include "app/win32/screens/ActivationCodeScreen.h"
@@ -16,15 +19,20 @@
 #include "app/win32/screens/SideBarScreen.h"
 #include "app/win32/screens/TokenListScreen.h"
 #include "app/win32/screens/WelcomeMessageScreen.h"
+#include "ov_icon_ids.h"
 
 namespace ov::app::win32 {
 
 namespace C = Continue;
 
 namespace {
-// The title band's purple and its text's white.
-constexpr COLORREF kBandColour = RGB(0x5A, 0x2D, 0x82);
-constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
+
+bool IsButton(HWND control) {
+  wchar_t className[16] = {};
+  GetClassNameW(control, className, 16);
+  return lstrcmpiW(className, WC_BUTTONW) == 0;
+}
+
 }  // namespace
 
 void RegisterMainWindowClass() {
@@ -35,6 +43,7 @@ void RegisterMainWindowClass() {
     windowClass.cbWndExtra = DLGWINDOWEXTRA;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hIcon = LoadIconW(windowClass.hInstance, MAKEINTRESOURCEW(OV_ICON_APP));
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = kMainWindowClass;
     return RegisterClassExW(&windowClass) != 0;
@@ -45,11 +54,15 @@ void RegisterMainWindowClass() {
 MainWindow::MainWindow() : m_router(*this, [this](int owner) { return makeScreen(owner); }) {
   AppLog log("COrvantiDlg::OnInitDialog");
   RegisterMainWindowClass();
-  m_band = CreateSolidBrush(kBandColour);
   m_hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_MAIN), nullptr,
                               &MainWindow::DialogProc, reinterpret_cast<LPARAM>(this));
   SetWindowTextW(m_hwnd, Wide(Text::Of(WindowState::kStrDefaultTitle)).c_str());
-  SetDlgItemTextW(m_hwnd, IDC_MENU, L"\u22EE");
+  look::Apply(m_hwnd);
+  look::MakeOwnerDrawn(GetDlgItem(m_hwnd, IDC_BACK), look::ButtonLook::Title);
+  // The menu button shows three dots; its text is what a screen reader and its tip say.
+  look::MakeOwnerDrawn(GetDlgItem(m_hwnd, IDC_MENU), look::ButtonLook::Menu);
+  SetDlgItemTextW(m_hwnd, IDC_MENU, Wide(Text::Of(kStrMenu)).c_str());
+  look::AddTooltips(m_hwnd);
   // The code screens learn when their code leaves the clipboard, whoever replaced it.
   AddClipboardFormatListener(m_hwnd);
   draw(m_router.state());
@@ -62,7 +75,6 @@ MainWindow::~MainWindow() {
     SetWindowLongPtrW(m_hwnd, DWLP_USER, 0);
     DestroyWindow(m_hwnd);
   }
-  DeleteObject(m_band);
 }
 
 // Screens are made the first time their code comes, so a start builds only what it shows.
@@ -153,7 +165,45 @@ void MainWindow::draw(const WindowState& state) {
   SetDlgItemTextW(m_hwnd, IDC_INDICATOR_B, Wide(Text::Of(180)).c_str());
   SetDlgItemTextW(m_hwnd, IDC_TITLE, Wide(state.title).c_str());
   const RECT band = bandRect();
-  InvalidateRect(m_hwnd, &band, TRUE);
+  RedrawWindow(m_hwnd, &band, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void MainWindow::paintBandBehind(HDC dc, HWND control) const {
+  RECT where{};
+  GetWindowRect(control, &where);
+  MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&where), 2);
+  const RECT band = bandRect();
+  DrawPng(dc, BandImage(),
+          RECT{band.left - where.left, band.top - where.top, band.right - where.left,
+               band.bottom - where.top});
+}
+
+bool MainWindow::drawItem(const DRAWITEMSTRUCT& item) {
+  paintBandBehind(item.hDC, item.hwndItem);
+  if (item.CtlType == ODT_BUTTON) return look::DrawButton(item);
+  const RECT& box = item.rcItem;
+  switch (item.CtlID) {
+    case IDC_INDICATOR_A:
+    case IDC_INDICATOR_B: {
+      const int side = std::min(box.right - box.left, box.bottom - box.top);
+      DrawIcon(item.hDC, item.CtlID == IDC_INDICATOR_A ? OV_PNG_INDICATOR_A : OV_PNG_INDICATOR_B,
+               box, side);
+      return true;
+    }
+    case IDC_TITLE: {
+      const std::wstring title = WindowText(item.hwndItem);
+      HGDIOBJ old = SelectObject(item.hDC, look::FontsFor(m_hwnd).font(look::Role::Title));
+      SetBkMode(item.hDC, TRANSPARENT);
+      SetTextColor(item.hDC, look::kWhite);
+      RECT area = box;
+      DrawTextW(item.hDC, title.c_str(), static_cast<int>(title.size()), &area,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+      SelectObject(item.hDC, old);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 void MainWindow::focusBack() { SetFocus(GetDlgItem(m_hwnd, IDC_BACK)); }
@@ -203,6 +253,11 @@ bool MainWindow::preTranslate(MSG& message) {
     GetClassNameW(message.hwnd, className, 16);
     const bool inEdit = lstrcmpiW(className, L"Edit") == 0;
     const bool onMenu = message.hwnd == GetDlgItem(m_hwnd, IDC_MENU);
+    // Ctrl+Q quits from every screen, as closing the window does.
+    if (message.wParam == 'Q' && GetKeyState(VK_CONTROL) < 0) {
+      m_router.close();
+      return true;
+    }
     switch (message.wParam) {
       case VK_ESCAPE:
         if (m_router.onKey(Router::Key::Escape, onMenu)) return true;
@@ -221,6 +276,17 @@ bool MainWindow::preTranslate(MSG& message) {
     }
     if (Win32Screen* active = activeScreen()) {
       if (IsChild(active->hwnd(), message.hwnd) && active->onKey(message.hwnd, message.wParam)) {
+        return true;
+      }
+    }
+    if (message.wParam == VK_RETURN && look::PressOnEnter(message.hwnd)) return true;
+    // Arrows move between buttons; in an edit box or the list they keep their own meaning.
+    if (IsButton(message.hwnd)) {
+      const bool forward = message.wParam == VK_DOWN || message.wParam == VK_RIGHT;
+      if (forward || message.wParam == VK_UP || message.wParam == VK_LEFT) {
+        if (HWND next = GetNextDlgTabItem(m_hwnd, message.hwnd, forward ? FALSE : TRUE)) {
+          SetFocus(next);
+        }
         return true;
       }
     }
@@ -285,22 +351,27 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       auto dc = reinterpret_cast<HDC>(wParam);
       RECT client{};
       GetClientRect(m_hwnd, &client);
-      FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
-      const RECT band = bandRect();
-      FillRect(dc, &band, m_band);
+      FillRect(dc, &client, look::BrushOf(look::kWhite));
+      DrawPng(dc, BandImage(), bandRect());
       SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
       return TRUE;
     }
-    case WM_CTLCOLORSTATIC: {
-      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-      if (id == IDC_TITLE || id == IDC_INDICATOR_A || id == IDC_INDICATOR_B) {
-        auto dc = reinterpret_cast<HDC>(wParam);
-        SetTextColor(dc, kWhite);
-        SetBkColor(dc, kBandColour);
-        return reinterpret_cast<INT_PTR>(m_band);
-      }
-      return FALSE;
+    case WM_DRAWITEM:
+      return drawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
+    case WM_NOTIFY: {
+      auto& header = *reinterpret_cast<NMHDR*>(lParam);
+      if (header.code != TTN_GETDISPINFOW) return FALSE;
+      auto& tip = reinterpret_cast<NMTTDISPINFOW&>(header);
+      GetWindowTextW(reinterpret_cast<HWND>(header.idFrom), tip.szText,
+                     static_cast<int>(std::size(tip.szText)));
+      tip.lpszText = tip.szText;
+      return TRUE;
     }
+    case WM_DPICHANGED:
+      // Moved to a screen of another scale: the band's fonts for it; the dialog manager scales
+      // the template's layout itself.
+      look::Apply(m_hwnd);
+      return FALSE;
     default:
       return FALSE;
   }

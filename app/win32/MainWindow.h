@@ -59,10 +59,12 @@ class MainWindow : public RouterView {
   ScreenSlot* makeScreen(int owner);
   void showMenu();
   RECT bandRect() const;
+  // The band's image under `control`, so a control on the band looks drawn on it.
+  void paintBandBehind(HDC dc, HWND control) const;
+  bool drawItem(const DRAWITEMSTRUCT& item);
 
   Router m_router;
   HWND m_hwnd = nullptr;
-  HBRUSH m_band = nullptr;
   std::map<int, std::unique_ptr<Win32Screen>> m_screens;
   std::function<void(int)> m_onExit;
   int m_exitCode = 0;

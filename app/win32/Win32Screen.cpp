@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include <commctrl.h>
+
 #include "app/core/AppLog.h"
+#include "app/win32/Look.h"
 #include "app/win32/MessageBoxes.h"
 #include "app/win32/SecretClipboard.h"
 
@@ -26,6 +29,7 @@ Win32Screen::Win32Screen(HWND navigation, int templateId, std::unique_ptr<Screen
   m_hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId),
                               parent != nullptr ? parent : navigation,
                               &Win32Screen::DialogProc, reinterpret_cast<LPARAM>(this));
+  look::Apply(m_hwnd);
 }
 
 Win32Screen::~Win32Screen() {
@@ -150,11 +154,24 @@ std::string Win32Screen::clipboardText() { return SecretClipboard::text(m_naviga
 void Win32Screen::clearClipboard() { SecretClipboard::clear(m_navigation); }
 
 void Win32Screen::deliver(std::function<void()> task) {
-  // From any thread; the dialog runs it on the window's thread after the current handler.
-  auto* posted = new std::function<void()>(std::move(task));
-  if (!PostMessageW(m_hwnd, WM_OV_DELIVER, 0, reinterpret_cast<LPARAM>(posted))) {
-    std::unique_ptr<std::function<void()>> dropped(posted);
+  // From any thread; the dialog runs it on the window's thread after the current handler. The
+  // task waits in the screen's own queue, so one posted to a screen that goes is freed with it.
+  {
+    std::lock_guard lock(m_deliveredMutex);
+    m_delivered.push_back(std::move(task));
   }
+  PostMessageW(m_hwnd, WM_OV_DELIVER, 0, 0);
+}
+
+void Win32Screen::runDelivered() {
+  std::function<void()> task;
+  {
+    std::lock_guard lock(m_deliveredMutex);
+    if (m_delivered.empty()) return;
+    task = std::move(m_delivered.front());
+    m_delivered.pop_front();
+  }
+  task();
 }
 
 void Win32Screen::setText(int id, const Text& text) { SetDlgItemTextW(m_hwnd, id, Wide(text).c_str()); }
@@ -169,15 +186,7 @@ INT_PTR CALLBACK Win32Screen::DialogProc(HWND hwnd, UINT message, WPARAM wParam,
     return FALSE;
   }
   auto* self = reinterpret_cast<Win32Screen*>(GetWindowLongPtrW(hwnd, DWLP_USER));
-  if (self == nullptr) {
-    if (message == WM_OV_DELIVER) {
-      // The screen is gone: the task is dropped.
-      std::unique_ptr<std::function<void()>> dropped(reinterpret_cast<std::function<void()>*>(lParam));
-      return TRUE;
-    }
-    return FALSE;
-  }
-  return self->handle(message, wParam, lParam);
+  return self != nullptr ? self->handle(message, wParam, lParam) : FALSE;
 }
 
 INT_PTR Win32Screen::handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -188,15 +197,37 @@ INT_PTR Win32Screen::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
       return FALSE;
-    case WM_CTLCOLORSTATIC:
-      return reinterpret_cast<INT_PTR>(OnStaticColour(
-          reinterpret_cast<HDC>(wParam), GetDlgCtrlID(reinterpret_cast<HWND>(lParam))));
-    case WM_NOTIFY:
-      if (OnNotify(*reinterpret_cast<const NMHDR*>(lParam))) {
+    case WM_CTLCOLORDLG:
+      return reinterpret_cast<INT_PTR>(look::BrushOf(background()));
+    case WM_CTLCOLORSTATIC: {
+      const auto dc = reinterpret_cast<HDC>(wParam);
+      const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+      if (HBRUSH own = OnStaticColour(dc, id)) return reinterpret_cast<INT_PTR>(own);
+      return reinterpret_cast<INT_PTR>(look::StaticColours(dc, look::RoleOf(id), background()));
+    }
+    case WM_DRAWITEM:
+      return look::DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
+    case WM_DPICHANGED_AFTERPARENT:
+      // Moved to a screen of another scale: the fonts of the new DPI.
+      look::Apply(m_hwnd);
+      InvalidateRect(m_hwnd, nullptr, TRUE);
+      return TRUE;
+    case WM_NOTIFY: {
+      auto& header = *reinterpret_cast<NMHDR*>(lParam);
+      if (header.code == TTN_GETDISPINFOW) {
+        // An icon button's tip is its window text, which is its accessible name too.
+        auto& tip = reinterpret_cast<NMTTDISPINFOW&>(header);
+        GetWindowTextW(reinterpret_cast<HWND>(header.idFrom), tip.szText,
+                       static_cast<int>(std::size(tip.szText)));
+        tip.lpszText = tip.szText;
+        return TRUE;
+      }
+      if (OnNotify(header)) {
         refresh();
         return TRUE;
       }
       return FALSE;
+    }
     case WM_TIMER: {
       const int id = static_cast<int>(wParam);
       if (m_singleShot.erase(id) != 0) KillTimer(m_hwnd, wParam);
@@ -204,12 +235,10 @@ INT_PTR Win32Screen::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       refresh();
       return TRUE;
     }
-    case WM_OV_DELIVER: {
-      std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
-      (*task)();
+    case WM_OV_DELIVER:
+      runDelivered();
       refresh();
       return TRUE;
-    }
     default:
       return FALSE;
   }

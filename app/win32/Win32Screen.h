@@ -7,8 +7,10 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -19,7 +21,7 @@ namespace ov::app::win32 {
 
 // Posted to the main window: wParam the navigation message, lParam its code.
 inline constexpr UINT WM_OV_NAVIGATE = WM_APP + 1;
-// Posted to a screen: lParam a std::function<void()>* the screen runs and deletes.
+// Posted to a screen: run the next task of its delivered queue.
 inline constexpr UINT WM_OV_DELIVER = WM_APP + 2;
 
 // A Text of the core as the window's string.
@@ -95,6 +97,8 @@ class Win32Screen : public Effects, public ScreenSlot {
     (void)id;
     return nullptr;
   }
+  // The screen's background (the dialog and its statics).
+  virtual COLORREF background() const { return RGB(255, 255, 255); }
   // A control's WM_NOTIFY; true when handled.
   virtual bool OnNotify(const NMHDR& header) {
     (void)header;
@@ -116,7 +120,11 @@ class Win32Screen : public Effects, public ScreenSlot {
   std::unique_ptr<ScreenModel> m_model;
   HWND m_navigation;
   HWND m_hwnd = nullptr;
+  void runDelivered();
+
   std::set<int> m_singleShot;
+  std::mutex m_deliveredMutex;
+  std::deque<std::function<void()>> m_delivered;
 };
 
 // The screen's model as its own type.

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "app/core/screens/BlackPortionModel.h"
+#include "app/win32/Look.h"
 #include "app/win32/resource.h"
+#include "ov_icon_ids.h"
 
 namespace ov::app::win32 {
 
@@ -12,17 +14,23 @@ using Control = Model::Control;
 
 namespace {
 
-constexpr std::pair<Control, int> kButtons[] = {
-    {Control::Info, IDC_INFO_BUTTON},
-    {Control::AddOrRename, IDC_ADD_RENAME_BUTTON},
-    {Control::ChangePin, IDC_CHANGE_PIN_BUTTON},
-    {Control::Deactivate, IDC_DEACTIVATE_BUTTON},
-    {Control::Delete, IDC_DELETE_BUTTON},
+struct Button {
+  Control control;
+  int id;
+  int icon;
+};
+
+constexpr Button kButtons[] = {
+    {Control::Info, IDC_INFO_BUTTON, OV_PNG_INFO},
+    {Control::AddOrRename, IDC_ADD_RENAME_BUTTON, OV_PNG_ADD},
+    {Control::ChangePin, IDC_CHANGE_PIN_BUTTON, OV_PNG_CHANGE_PIN},
+    {Control::Deactivate, IDC_DEACTIVATE_BUTTON, OV_PNG_DEACTIVATE},
+    {Control::Delete, IDC_DELETE_BUTTON, OV_PNG_DELETE},
 };
 
 int IdOf(Control control) {
-  for (const auto& [shown, id] : kButtons) {
-    if (shown == control) return id;
+  for (const Button& button : kButtons) {
+    if (button.control == control) return button.id;
   }
   return 0;
 }
@@ -35,15 +43,24 @@ SideBarScreen::SideBarScreen(HWND navigation, HWND parent)
   SetDlgItemTextW(hwnd(), IDC_CHANGE_PIN_BUTTON, Wide(Text::Of(152)).c_str());
   SetDlgItemTextW(hwnd(), IDC_DEACTIVATE_BUTTON, Wide(Text::Of(179)).c_str());
   SetDlgItemTextW(hwnd(), IDC_DELETE_BUTTON, Wide(Text::Of(105)).c_str());
+  for (const Button& button : kButtons) {
+    look::MakeOwnerDrawn(item(button.id), look::ButtonLook::Icon, button.icon);
+  }
+  // Their texts are their tips and accessible names.
+  look::AddTooltips(hwnd());
 }
+
+COLORREF SideBarScreen::background() const { return look::kBlack; }
 
 void SideBarScreen::refresh() {
   Model& model = ModelOf<Model>(*this);
-  for (const auto& [control, id] : kButtons) {
-    EnableWindow(item(id), model.button(control).enabled);
-    setVisible(id, model.button(control).shown);
+  for (const Button& button : kButtons) {
+    EnableWindow(item(button.id), model.button(button.control).enabled);
+    setVisible(button.id, model.button(button.control).shown);
   }
   setText(IDC_ADD_RENAME_BUTTON, model.addOrRenameTooltip());
+  look::SetIcon(item(IDC_ADD_RENAME_BUTTON),
+                model.addOrRenameIcon() == Model::Icon::Add ? OV_PNG_ADD : OV_PNG_RENAME);
   // A token from an enrollment server keeps the rename button out of the keyboard cycle.
   HWND rename = item(IDC_ADD_RENAME_BUTTON);
   LONG_PTR style = GetWindowLongPtrW(rename, GWL_STYLE);

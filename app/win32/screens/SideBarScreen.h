@@ -16,6 +16,7 @@ class SideBarScreen : public Win32Screen {
 
  protected:
   void refresh() override;
+  COLORREF background() const override;
   bool OnCommand(int id, int notification) override;
 };
 
