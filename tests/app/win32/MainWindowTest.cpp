@@ -15,6 +15,7 @@
 
 #include "CoreTestSupport.h"
 #include "app/core/Navigation.h"
+#include "app/win32/Icons.h"
 #include "app/win32/MainWindow.h"
 #include "app/win32/MessageBoxes.h"
 #include "app/win32/SecretClipboard.h"
@@ -22,6 +23,7 @@
 #include "app/core/screens/PinOperationModel.h"
 #include "app/win32/resource.h"
 #include "app/win32/screens/PairScreen.h"
+#include "ov_icon_ids.h"
 
 namespace ov::app::win32 {
 namespace {
@@ -343,6 +345,83 @@ TEST_F(Win32View, ClipboardClearsOnlyItsOwnCopy) {
   clipboard.clearIfOurs();
   EXPECT_EQ(SecretClipboard::text(owner), "the user's own");
   SecretClipboard::clear(owner);
+}
+
+
+// Every icon the build rendered is in the program and decodes at its size: a resource script left
+// out of the link, or a PNG WIC cannot read, would leave the side bar and the list without them.
+TEST(Win32Icons, EveryRenderedIconDecodesAtItsSize) {
+  constexpr int kIcons[] = {OV_PNG_ADD,         OV_PNG_CHANGE_PIN,  OV_PNG_DEACTIVATE,
+                            OV_PNG_DELETE,      OV_PNG_INDICATOR_A, OV_PNG_INDICATOR_B,
+                            OV_PNG_INFO,        OV_PNG_LOCKED,      OV_PNG_NOT_ACTIVATED,
+                            OV_PNG_RENAME};
+  constexpr int kSizes[] = {OV_PNG_SIZES};
+  for (const int icon : kIcons) {
+    for (int i = 0; i < OV_PNG_SIZE_COUNT; ++i) {
+      const Png png = LoadPng(icon + i);
+      ASSERT_TRUE(png.valid()) << icon + i;
+      EXPECT_EQ(png.width(), kSizes[i]) << icon + i;
+      EXPECT_EQ(png.height(), kSizes[i]) << icon + i;
+    }
+    // A size between two renderings takes the larger one, so an icon is never scaled up.
+    EXPECT_EQ(IconFor(icon, kSizes[0] + 1).width(), kSizes[1]);
+  }
+  EXPECT_EQ(BandImage().width(), 600);
+  EXPECT_EQ(BandImage().height(), 72);
+  EXPECT_FALSE(LoadPng(1).valid());  // the .ico is not RCDATA
+}
+
+// The buttons are drawn by the program, so the window gives them what the system's own push
+// buttons have: their texts stay their names and arrows move between them; Ctrl+Q quits from any
+// screen.
+TEST_F(Win32View, DrawnButtonsKeepTheirNamesAndArrowKeys) {
+  test::MakeActivatedToken("beta", test::kEventPolicy);
+  test::MakeInstalledToken("Alpha");
+  window.start();
+  pump();
+  auto* pair = dynamic_cast<PairScreen*>(window.activeScreen());
+  ASSERT_NE(pair, nullptr);
+  HWND bar = pair->second().hwnd();
+  HWND info = GetDlgItem(bar, IDC_INFO_BUTTON);
+  HWND add = GetDlgItem(bar, IDC_ADD_RENAME_BUTTON);
+  EXPECT_EQ(GetWindowLongPtrW(info, GWL_STYLE) & BS_TYPEMASK, BS_OWNERDRAW);
+  EXPECT_EQ(WindowText(info), Str(180));
+  EXPECT_EQ(WindowText(add), Str(104));
+  EXPECT_EQ(text(window.hwnd(), IDC_MENU), Str(kStrMenu));
+
+  SetFocus(info);
+  key(info, VK_DOWN);
+  EXPECT_EQ(GetFocus(), add);
+  key(add, VK_UP);
+  EXPECT_EQ(GetFocus(), info);
+  // In the list the arrows keep their own meaning.
+  HWND list = GetDlgItem(pair->first().hwnd(), IDC_TOKEN_LIST);
+  SetFocus(list);
+  key(list, VK_DOWN);
+  EXPECT_EQ(GetFocus(), list);
+
+  BYTE keys[256] = {};
+  ASSERT_TRUE(GetKeyboardState(keys));
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  key(list, 'Q');
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+  EXPECT_EQ(exitCode, std::optional<int>(0));
+  EXPECT_TRUE(window.router().finished());
+}
+
+// Enter presses the focused button, not the screen's first one.
+TEST_F(Win32View, EnterPressesTheFocusedButton) {
+  window.start();
+  pump();
+  HWND screen = window.activeScreen()->hwnd();
+  HWND cancel = GetDlgItem(screen, IDC_CANCEL_BUTTON);
+  SetFocus(GetDlgItem(screen, IDC_MAIN_BUTTON));
+  key(GetFocus(), VK_RIGHT);
+  ASSERT_EQ(GetFocus(), cancel);
+  key(cancel, VK_RETURN);
+  EXPECT_EQ(exitCode, std::optional<int>(0));
 }
 
 }  // namespace
