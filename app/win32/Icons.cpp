@@ -2,6 +2,7 @@
 
 #include <wincodec.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -151,6 +152,29 @@ void DrawPng(HDC dc, const Png& png, const RECT& area, BYTE opacity) {
   SetStretchBltMode(dc, HALFTONE);
   AlphaBlend(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, source, 0, 0,
              png.width(), png.height(), blend);
+  SelectObject(source, previous);
+  DeleteDC(source);
+}
+
+void DrawPngPart(HDC dc, const Png& png, const RECT& whole, const RECT& part) {
+  const int wholeWidth = whole.right - whole.left;
+  const int wholeHeight = whole.bottom - whole.top;
+  if (!png.valid() || wholeWidth <= 0 || wholeHeight <= 0) return;
+  const int left = MulDiv(part.left - whole.left, png.width(), wholeWidth);
+  const int top = MulDiv(part.top - whole.top, png.height(), wholeHeight);
+  const int right = MulDiv(part.right - whole.left, png.width(), wholeWidth);
+  const int bottom = MulDiv(part.bottom - whole.top, png.height(), wholeHeight);
+  const int sourceLeft = std::clamp(left, 0, png.width());
+  const int sourceTop = std::clamp(top, 0, png.height());
+  const int sourceWidth = std::clamp(right, 0, png.width()) - sourceLeft;
+  const int sourceHeight = std::clamp(bottom, 0, png.height()) - sourceTop;
+  if (sourceWidth <= 0 || sourceHeight <= 0) return;
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ previous = SelectObject(source, png.bitmap());
+  const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  SetStretchBltMode(dc, HALFTONE);
+  AlphaBlend(dc, part.left, part.top, part.right - part.left, part.bottom - part.top, source,
+             sourceLeft, sourceTop, sourceWidth, sourceHeight, blend);
   SelectObject(source, previous);
   DeleteDC(source);
 }

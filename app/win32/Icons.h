@@ -42,6 +42,10 @@ const Png& BandImage();
 
 // Draws `png` stretched into `area` of `dc`, at `opacity` (0 to 255).
 void DrawPng(HDC dc, const Png& png, const RECT& area, BYTE opacity = 255);
+// Draws the part of `png` that falls on `part` when the whole is stretched over `whole`, into
+// `part` (both in the coordinates of `dc`). The part is cut from the image first: drawing the
+// whole image far outside the target is refused by some AlphaBlend implementations.
+void DrawPngPart(HDC dc, const Png& png, const RECT& whole, const RECT& part);
 
 // Draws the icon `baseId` centred in `area` in a square of `pixels`.
 void DrawIcon(HDC dc, int baseId, const RECT& area, int pixels, BYTE opacity = 255);

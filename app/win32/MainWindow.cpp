@@ -173,9 +173,10 @@ void MainWindow::paintBandBehind(HDC dc, HWND control) const {
   GetWindowRect(control, &where);
   MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&where), 2);
   const RECT band = bandRect();
-  DrawPng(dc, BandImage(),
-          RECT{band.left - where.left, band.top - where.top, band.right - where.left,
-               band.bottom - where.top});
+  // In the control's own coordinates.
+  const RECT whole{band.left - where.left, band.top - where.top, band.right - where.left,
+                   band.bottom - where.top};
+  DrawPngPart(dc, BandImage(), whole, RECT{0, 0, where.right - where.left, where.bottom - where.top});
 }
 
 bool MainWindow::drawItem(const DRAWITEMSTRUCT& item) {
