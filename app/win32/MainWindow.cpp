@@ -7,13 +7,18 @@
 #include "app/core/AppLog.h"
 #include "app/core/LibrarySession.h"
 #include "app/core/Navigation.h"
+#include "app/core/SharedValues.h"
 #include "frontend/WipeBytes.h"
 #include "app/win32/MessageBoxes.h"
 #include "app/win32/resource.h"
 #include "app/win32/screens/ActivationCodeScreen.h"
+#include "app/win32/screens/AutoEnrollmentScreen.h"
+#include "app/win32/screens/EnrollmentScreen.h"
 #include "app/win32/screens/PairScreen.h"
 #include "app/win32/screens/PinOperationScreen.h"
 #include "app/win32/screens/SideBarScreen.h"
+#include "app/win32/screens/TokenInformationScreen.h"
+#include "app/win32/screens/TokenNameOperationScreen.h"
 #include "app/win32/screens/TokenListScreen.h"
 #include "app/win32/screens/WelcomeMessageScreen.h"
 
@@ -25,6 +30,15 @@ namespace {
 // The title band's purple and its text's white.
 constexpr COLORREF kBandColour = RGB(0x5A, 0x2D, 0x82);
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
+
+// A push button (plain, default or drawn by the program) that can be pressed.
+bool IsPushButton(HWND control) {
+  wchar_t className[16] = {};
+  GetClassNameW(control, className, 16);
+  if (lstrcmpiW(className, L"Button") != 0 || !IsWindowEnabled(control)) return false;
+  const LONG_PTR type = GetWindowLongPtrW(control, GWL_STYLE) & BS_TYPEMASK;
+  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+}
 }  // namespace
 
 void RegisterMainWindowClass() {
@@ -120,6 +134,22 @@ ScreenSlot* MainWindow::makeScreen(int owner) {
     case C::kPinChanged:
       screen = std::make_unique<WelcomeMessageScreen>(m_hwnd);
       break;
+    case C::kEnrollmentMethod:
+      screen = std::make_unique<EnrollmentScreen>(m_hwnd);
+      break;
+    case C::kTokenName:
+      screen = std::make_unique<TokenNameOperationScreen>(m_hwnd);
+      break;
+    case C::kCredentials:
+    case C::kSoftPin:
+    case C::kSoftPinConfirm:
+      screen = std::make_unique<AutoEnrollmentScreen>(m_hwnd);
+      break;
+    case C::kApplicationInfo:
+    case C::kTokenInfo:
+    case C::kInactiveTokenInfo:
+      screen = std::make_unique<TokenInformationScreen>(m_hwnd);
+      break;
     default:
       return nullptr;  // not yet built in this view
   }
@@ -171,11 +201,14 @@ void MainWindow::exitApplication(int code) {
   }
 }
 
-void MainWindow::handEnrollmentString(std::string_view) {
-  // The portal-URL and token-name screens that take the string are not part of this view yet;
-  // the router wipes its own copy.
-  AppLog log("COrvantiDlg::handEnrollmentString");
-  log.Message("No enrollment screens in this view");
+void MainWindow::handEnrollmentString(std::string_view text) {
+  // The portal-address screen keeps the string for when it shows; the token-name screen's
+  // Activate then goes straight to it.
+  std::wstring enrollment = FromUtf8(text);
+  static_cast<PinOperationScreen*>(screenFor(C::kPortalUrl))->setURLEnrollmentString(enrollment);
+  static_cast<TokenNameOperationScreen*>(screenFor(C::kTokenName))
+      ->setAutoEnrollmentByURLMode(true);
+  SecretText::Wipe(enrollment);
 }
 
 void MainWindow::showAbout() {
@@ -223,6 +256,12 @@ bool MainWindow::preTranslate(MSG& message) {
       if (IsChild(active->hwnd(), message.hwnd) && active->onKey(message.hwnd, message.wParam)) {
         return true;
       }
+    }
+    if (message.wParam == VK_RETURN && IsPushButton(message.hwnd)) {
+      // The dialog manager would send Enter on a screen's button to this window, the top
+      // dialog, where that button's command means nothing: the button is clicked instead.
+      SendMessageW(message.hwnd, BM_CLICK, 0, 0);
+      return true;
     }
   }
   return IsDialogMessageW(m_hwnd, &message) != FALSE;
