@@ -56,14 +56,36 @@ class Win32Enrollment : public Win32View {
     test::SetEnv("no_proxy", "127.0.0.1");
     test::SetEnv("NO_PROXY", "127.0.0.1");
     const auto path = test::PrivateHome::Root() / "enrollment-users.json";
-    std::ofstream(path) << R"([{"user": "dave", "password": "pw-dave", "policy": ")" +
-                               test::kEventPolicy + R"(", "serial": "SN-dave"}])";
+    auto user = [](const char* name, const char* extra) {
+      return std::string(R"({"user": ")") + name + R"(", "password": "pw-)" + name +
+             R"(", "policy": ")" + test::kEventPolicy + R"(", "serial": "SN-)" + name + "\"" +
+             extra + "}";
+    };
+    // bob's server asks for a soft PIN of 4 to 8 characters with a capital and a digit.
+    std::ofstream(path) << "[" + user("dave", "") + ", " +
+                               user("bob", R"(, "minlen": "4", "maxlen": "8", "alphanum": "true")") +
+                               "]";
     s_users = path.string();
   }
   ~Win32Enrollment() override {
     // Nothing of one test runs on into the next.
     EXPECT_TRUE(waitUntil([] { return EnrollmentWorker::AbandonedRunning() == 0; }));
     test::UnsetEnv("OV_ENROLL_CA_FILE");
+  }
+
+  // The credentials typed and the server agreed to: the exchange is under way.
+  void sendCredentials(HWND credentials, const std::wstring& user) {
+    fill(credentials, IDC_FIRST, user);
+    fill(credentials, IDC_SECOND, L"pw-" + user);
+    click(credentials, IDC_CRED_CONTINUE);
+    ASSERT_TRUE(visible(credentials, IDC_QUESTION));
+    click(credentials, IDC_CRED_CONTINUE);
+  }
+  std::vector<uint8_t> provisionedKey(const EnrollmentServer& server) {
+    const auto provisioned = server.Events("provisioned");
+    EXPECT_EQ(provisioned.size(), 1u);
+    if (provisioned.empty()) return {};
+    return test::FromHex(EnrollmentServer::JsonValue(provisioned[0], "k_token"));
   }
 
   std::unique_ptr<EnrollmentServer> startServer() {
@@ -273,11 +295,7 @@ TEST_F(Win32Enrollment, AutomaticEnrollmentReachesThePasscode) {
   ASSERT_TRUE(server->Ok()) << server->Error();
   newTokenToTheChoice();
   HWND credentials = choiceToCredentials(server->Url());
-  fill(credentials, IDC_FIRST, L"dave");
-  fill(credentials, IDC_SECOND, L"pw-dave");
-  click(credentials, IDC_CRED_CONTINUE);
-  ASSERT_TRUE(visible(credentials, IDC_QUESTION));
-  click(credentials, IDC_CRED_CONTINUE);
+  sendCredentials(credentials, L"dave");
   Win32Screen* screen = window.screenFor(C::kCredentials);
   if (screen->isBusy()) {
     EXPECT_TRUE(visible(credentials, IDC_STATUS));
@@ -287,12 +305,44 @@ TEST_F(Win32Enrollment, AutomaticEnrollmentReachesThePasscode) {
     EXPECT_TRUE(visible(credentials, IDC_CRED_CANCEL));
   }
   ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
-  const auto provisioned = server->Events("provisioned");
-  ASSERT_EQ(provisioned.size(), 1u);
-  const auto key = test::FromHex(EnrollmentServer::JsonValue(provisioned[0], "k_token"));
-  EXPECT_EQ(text(on(C::kPasscode), IDC_CODE), FromUtf8(test::Hotp(key, 0, 8)));
+  EXPECT_EQ(text(on(C::kPasscode), IDC_CODE), FromUtf8(test::Hotp(provisionedKey(*server), 0, 8)));
   EXPECT_FALSE(visible(credentials, IDC_STATUS));
   EXPECT_TRUE(boxes.empty());
+}
+
+// A server that wants a soft PIN: the same screen asks for it masked, under the server's rule; a
+// full box hands the focus to Continue; the confirmation asks again; the PIN typed leaves the
+// fields it was typed in and reaches the server.
+TEST_F(Win32Enrollment, SoftPinAskedByTheServerIsTypedTwice) {
+  const auto server = startServer();
+  ASSERT_TRUE(server->Ok()) << server->Error();
+  newTokenToTheChoice();
+  sendCredentials(choiceToCredentials(server->Url()), L"bob");
+  ASSERT_TRUE(waitUntil([&] { return window.router().activeScreenCode() == C::kSoftPin; }));
+  HWND pin = on(C::kSoftPin);
+  EXPECT_EQ(text(pin, IDC_FIRST_LABEL), Str(151));
+  EXPECT_NE(SendDlgItemMessageW(pin, IDC_FIRST, EM_GETPASSWORDCHAR, 0, 0), 0);
+  EXPECT_EQ(SendDlgItemMessageW(pin, IDC_FIRST, EM_GETLIMITTEXT, 0, 0), 8);
+  EXPECT_FALSE(visible(pin, IDC_SECOND));
+  EXPECT_TRUE(visible(pin, IDC_RULE));
+  EXPECT_EQ(text(pin, IDC_RULE), Wide(Text::Of(216, 4, 8)));
+  EXPECT_EQ(GetFocus(), GetDlgItem(pin, IDC_FIRST));
+
+  fill(pin, IDC_FIRST, L"Abcdefg1");
+  EXPECT_EQ(GetFocus(), GetDlgItem(pin, IDC_CRED_CONTINUE));
+  key(GetFocus(), VK_RETURN);
+  HWND confirm = on(C::kSoftPinConfirm);
+  EXPECT_EQ(text(pin, IDC_FIRST), L"");
+  EXPECT_EQ(text(confirm, IDC_FIRST_LABEL), Str(227));
+  EXPECT_NE(SendDlgItemMessageW(confirm, IDC_FIRST, EM_GETPASSWORDCHAR, 0, 0), 0);
+  enter(confirm, IDC_FIRST, L"Abcdefg1");
+  EXPECT_EQ(text(confirm, IDC_FIRST), L"");
+  Win32Screen* screen = window.screenFor(C::kSoftPinConfirm);
+  ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
+  EXPECT_EQ(text(on(C::kPasscode), IDC_CODE), FromUtf8(test::Hotp(provisionedKey(*server), 0, 8)));
+  const auto provisioned = server->Events("provisioned");
+  ASSERT_FALSE(provisioned.empty());
+  EXPECT_EQ(EnrollmentServer::JsonValue(provisioned[0], "soft_pin"), "Abcdefg1");
 }
 
 // A start with an enrollment string goes to the new token's name, whose Activate goes straight to
@@ -304,6 +354,8 @@ TEST_F(Win32Enrollment, StartWithAnEnrollmentStringAsksAboutItsServer) {
   window.start();
   pump();
   click(on(C::kTokenName), IDC_ACTIVATE_BUTTON);
+  // The address screen takes the string and goes on by itself, as soon as it shows.
+  ASSERT_TRUE(waitUntil([&] { return window.router().activeScreenCode() == C::kCredentials; }));
   HWND credentials = on(C::kCredentials);
   ASSERT_TRUE(waitUntil([&] { return IsWindowVisible(GetDlgItem(credentials, IDC_QUESTION)); }));
   EXPECT_EQ(text(credentials, IDC_QUESTION), ServerQuestion("enroll.example", "dave"));
