@@ -18,8 +18,8 @@
 #include "app/win32/screens/PinOperationScreen.h"
 #include "app/win32/screens/SideBarScreen.h"
 #include "app/win32/screens/TokenInformationScreen.h"
-#include "app/win32/screens/TokenNameOperationScreen.h"
 #include "app/win32/screens/TokenListScreen.h"
+#include "app/win32/screens/TokenNameOperationScreen.h"
 #include "app/win32/screens/WelcomeMessageScreen.h"
 
 namespace ov::app::win32 {

@@ -96,7 +96,8 @@ void AutoEnrollmentScreen::refresh() {
   setVisible(IDC_CRED_CONTINUE, !busy);
   if (model.focusRequests != m_drawnFocusRequest) {
     m_drawnFocusRequest = model.focusRequests;
-    if (const int id = controlId(static_cast<int>(model.focus)); id != 0 && IsWindowVisible(hwnd())) {
+    if (const int id = controlId(static_cast<int>(model.focus));
+        id != 0 && IsWindowVisible(hwnd())) {
       SetFocus(item(id));
     }
   }

@@ -15,12 +15,10 @@ struct Row {
   int caption;
   int value;
 };
-constexpr Row kRows[] = {{Line::Version, IDC_VERSION_LABEL, IDC_VERSION},
-                         {Line::Mode, IDC_MODE_LABEL, IDC_MODE},
-                         {Line::Policy, IDC_POLICY_LABEL, IDC_POLICY},
-                         {Line::Level, IDC_LEVEL_LABEL, IDC_LEVEL},
-                         {Line::PinSet, IDC_PIN_SET_LABEL, IDC_PIN_SET},
-                         {Line::Serial, IDC_SERIAL_LABEL, IDC_SERIAL}};
+constexpr Row kRows[] = {
+    {Line::Version, IDC_VERSION_LABEL, IDC_VERSION}, {Line::Mode, IDC_MODE_LABEL, IDC_MODE},
+    {Line::Policy, IDC_POLICY_LABEL, IDC_POLICY},    {Line::Level, IDC_LEVEL_LABEL, IDC_LEVEL},
+    {Line::PinSet, IDC_PIN_SET_LABEL, IDC_PIN_SET},  {Line::Serial, IDC_SERIAL_LABEL, IDC_SERIAL}};
 
 }  // namespace
 

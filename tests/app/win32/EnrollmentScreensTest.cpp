@@ -63,7 +63,8 @@ class Win32Enrollment : public Win32View {
     };
     // bob's server asks for a soft PIN of 4 to 8 characters with a capital and a digit.
     std::ofstream(path) << "[" + user("dave", "") + ", " +
-                               user("bob", R"(, "minlen": "4", "maxlen": "8", "alphanum": "true")") +
+                               user("bob",
+                                    R"(, "minlen": "4", "maxlen": "8", "alphanum": "true")") +
                                "]";
     s_users = path.string();
   }
@@ -123,7 +124,9 @@ class Win32Enrollment : public Win32View {
     key(GetDlgItem(dialog, id), VK_RETURN);
   }
   // The label before a control in z-order: what names it to a screen reader.
-  static HWND labelOf(HWND dialog, int id) { return GetWindow(GetDlgItem(dialog, id), GW_HWNDPREV); }
+  static HWND labelOf(HWND dialog, int id) {
+    return GetWindow(GetDlgItem(dialog, id), GW_HWNDPREV);
+  }
 
   // From the welcome to the enrollment choice with the proposed name.
   void newTokenToTheChoice() {
@@ -410,20 +413,23 @@ TEST_P(Win32Information, ShowsTheOpenTokensLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tokens, Win32Information,
-    ::testing::Values(
-        InformationCase{"event", [] { test::MakeActivatedToken("Event", test::kEventPolicy); },
-                        C::kTokenInfo, 197},
-        InformationCase{"time", [] { test::MakeActivatedToken("Time", test::kTimePolicy); },
-                        C::kTokenInfo, 198},
-        InformationCase{"inactive", [] { test::MakeInstalledToken("Fresh"); },
-                        C::kInactiveTokenInfo, 0},
-        InformationCase{"application",
-                        [] {
-                          test::MakeInstalledToken("Alpha");
-                          test::MakeInstalledToken("Beta");
-                        },
-                        C::kApplicationInfo, 0}),
-    [](const ::testing::TestParamInfo<InformationCase>& info) { return std::string(info.param.what); });
+    ::testing::Values(InformationCase{"event",
+                                      [] { test::MakeActivatedToken("Event", test::kEventPolicy); },
+                                      C::kTokenInfo, 197},
+                      InformationCase{"time",
+                                      [] { test::MakeActivatedToken("Time", test::kTimePolicy); },
+                                      C::kTokenInfo, 198},
+                      InformationCase{"inactive", [] { test::MakeInstalledToken("Fresh"); },
+                                      C::kInactiveTokenInfo, 0},
+                      InformationCase{"application",
+                                      [] {
+                                        test::MakeInstalledToken("Alpha");
+                                        test::MakeInstalledToken("Beta");
+                                      },
+                                      C::kApplicationInfo, 0}),
+    [](const ::testing::TestParamInfo<InformationCase>& info) {
+      return std::string(info.param.what);
+    });
 
 }  // namespace
 }  // namespace ov::app::win32
