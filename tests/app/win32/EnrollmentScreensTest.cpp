@@ -89,8 +89,9 @@ class Win32Enrollment : public Win32View {
     return test::FromHex(EnrollmentServer::JsonValue(provisioned[0], "k_token"));
   }
 
-  std::unique_ptr<EnrollmentServer> startServer() {
-    auto server = std::make_unique<EnrollmentServer>(std::vector<std::string>{"--users", s_users});
+  std::unique_ptr<EnrollmentServer> startServer(std::vector<std::string> arguments = {}) {
+    arguments.insert(arguments.begin(), {"--users", s_users});
+    auto server = std::make_unique<EnrollmentServer>(arguments);
     if (server->Ok()) test::SetEnv("OV_ENROLL_CA_FILE", server->CaFile().string());
     return server;
   }
@@ -220,12 +221,12 @@ TEST_F(Win32Enrollment, RefusedTokenNamesSayWhy) {
   HWND name = on(C::kTokenName);
   struct Case {
     std::wstring typed;
-    int button;
+    int button;  // pressed, or the field for Enter in it
     int reason;
     std::wstring left;  // in the field afterwards
   };
   const Case cases[] = {
-      {L"", IDC_ACTIVATE_BUTTON, 166, L""},
+      {L"", IDC_NAME, 166, L""},  // Enter in the field is Activate
       {L" \u3000\t", IDC_ACTIVATE_LATER_BUTTON, 166, L" \u3000\t"},
       {L"aLPHA", IDC_ACTIVATE_BUTTON, 191, L""},
       {L" beta ", IDC_ACTIVATE_LATER_BUTTON, 191, L""},
@@ -234,7 +235,11 @@ TEST_F(Win32Enrollment, RefusedTokenNamesSayWhy) {
     SCOPED_TRACE(ToUtf8(c.typed));
     fill(name, IDC_NAME, c.typed);
     SetFocus(GetDlgItem(name, c.button));
-    click(name, c.button);
+    if (c.button == IDC_NAME) {
+      key(GetFocus(), VK_RETURN);
+    } else {
+      click(name, c.button);
+    }
     EXPECT_EQ(on(C::kTokenName), name);
     EXPECT_EQ(text(name, IDC_NAME_ERROR), Str(c.reason));
     EXPECT_EQ(text(name, IDC_NAME), c.left);
@@ -310,6 +315,29 @@ TEST_F(Win32Enrollment, AutomaticEnrollmentReachesThePasscode) {
   ASSERT_TRUE(waitUntil([&] { return !screen->isBusy(); }));
   EXPECT_EQ(text(on(C::kPasscode), IDC_CODE), FromUtf8(test::Hotp(provisionedKey(*server), 0, 8)));
   EXPECT_FALSE(visible(credentials, IDC_STATUS));
+  EXPECT_TRUE(boxes.empty());
+}
+
+// Escape while the server is slow ends the wait at once: back to the choice, whose ways wait
+// until the abandoned exchange lets the library go, then come back with the focus; the token
+// stays as it was.
+TEST_F(Win32Enrollment, EscapeDuringTheExchangeAbandonsIt) {
+  const auto server = startServer({"--delay", "2"});
+  ASSERT_TRUE(server->Ok()) << server->Error();
+  newTokenToTheChoice();
+  sendCredentials(choiceToCredentials(server->Url()), L"dave");
+  ASSERT_TRUE(window.screenFor(C::kCredentials)->isBusy());
+  key(GetFocus(), VK_ESCAPE);
+  HWND choice = on(C::kEnrollmentMethod);
+  EXPECT_FALSE(window.screenFor(C::kCredentials)->isBusy());
+  EXPECT_EQ(EnrollmentWorker::AbandonedRunning(), 1);
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(choice, IDC_AUTO_BUTTON)));
+  EXPECT_FALSE(IsWindowEnabled(GetDlgItem(choice, IDC_MANUAL_BUTTON)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(choice, IDC_ENROLL_CANCEL)));
+  ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(GetDlgItem(choice, IDC_AUTO_BUTTON)); }));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(choice, IDC_MANUAL_BUTTON)));
+  EXPECT_EQ(GetFocus(), GetDlgItem(choice, IDC_AUTO_BUTTON));
+  EXPECT_EQ(test::OpenTokenState(), int32_t{INSTALLED_STATE});
   EXPECT_TRUE(boxes.empty());
 }
 
