@@ -302,6 +302,15 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
           return FALSE;
       }
+    case WM_SETCURSOR:
+      // While a screen waits for its worker the pointer says so over the whole window, which
+      // still answers (Cancel ends the wait).
+      if (Win32Screen* active = activeScreen(); active != nullptr && active->isBusy()) {
+        SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+        SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+      }
+      return FALSE;
     case WM_CLIPBOARDUPDATE:
       for (auto& [code, screen] : m_screens) screen->onClipboardChanged();
       return TRUE;

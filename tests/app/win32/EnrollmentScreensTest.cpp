@@ -318,15 +318,24 @@ TEST_F(Win32Enrollment, AutomaticEnrollmentReachesThePasscode) {
   EXPECT_TRUE(boxes.empty());
 }
 
-// Escape while the server is slow ends the wait at once: back to the choice, whose ways wait
-// until the abandoned exchange lets the library go, then come back with the focus; the token
-// stays as it was.
+// While the server is slow the pointer shows the window at work; Escape ends the wait at once: back
+// to the choice, whose ways wait until the abandoned exchange lets the library go, then come back
+// with the focus; the token stays as it was.
 TEST_F(Win32Enrollment, EscapeDuringTheExchangeAbandonsIt) {
   const auto server = startServer({"--delay", "2"});
   ASSERT_TRUE(server->Ok()) << server->Error();
   newTokenToTheChoice();
   sendCredentials(choiceToCredentials(server->Url()), L"dave");
   ASSERT_TRUE(window.screenFor(C::kCredentials)->isBusy());
+  HWND credentials = window.screenFor(C::kCredentials)->hwnd();
+  const auto pointerOver = [](HWND control) {
+    SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor();
+  };
+  const HCURSOR busy = LoadCursorW(nullptr, IDC_APPSTARTING);
+  EXPECT_EQ(pointerOver(GetDlgItem(credentials, IDC_STATUS)), busy);
+  EXPECT_EQ(pointerOver(GetDlgItem(window.hwnd(), IDC_TITLE)), busy);
   key(GetFocus(), VK_ESCAPE);
   HWND choice = on(C::kEnrollmentMethod);
   EXPECT_FALSE(window.screenFor(C::kCredentials)->isBusy());
@@ -337,6 +346,7 @@ TEST_F(Win32Enrollment, EscapeDuringTheExchangeAbandonsIt) {
   ASSERT_TRUE(waitUntil([&] { return IsWindowEnabled(GetDlgItem(choice, IDC_AUTO_BUTTON)); }));
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(choice, IDC_MANUAL_BUTTON)));
   EXPECT_EQ(GetFocus(), GetDlgItem(choice, IDC_AUTO_BUTTON));
+  EXPECT_NE(pointerOver(GetDlgItem(choice, IDC_ENROLL_TEXT)), busy);
   EXPECT_EQ(test::OpenTokenState(), int32_t{INSTALLED_STATE});
   EXPECT_TRUE(boxes.empty());
 }
