@@ -228,6 +228,7 @@ TEST_F(Win32Enrollment, RefusedTokenNamesSayWhy) {
   const Case cases[] = {
       {L"", IDC_NAME, 166, L""},  // Enter in the field is Activate
       {L" \u3000\t", IDC_ACTIVATE_LATER_BUTTON, 166, L" \u3000\t"},
+      {L"Abc", IDC_ACTIVATE_BUTTON, 166, L""},  // too short: the library refuses it
       {L"aLPHA", IDC_ACTIVATE_BUTTON, 191, L""},
       {L" beta ", IDC_ACTIVATE_LATER_BUTTON, 191, L""},
   };
