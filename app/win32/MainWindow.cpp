@@ -8,16 +8,21 @@
 #include "app/core/AppLog.h"
 #include "app/core/LibrarySession.h"
 #include "app/core/Navigation.h"
+#include "app/core/SharedValues.h"
 #include "frontend/WipeBytes.h"
 #include "app/win32/Icons.h"
 #include "app/win32/Look.h"
 #include "app/win32/MessageBoxes.h"
 #include "app/win32/resource.h"
 #include "app/win32/screens/ActivationCodeScreen.h"
+#include "app/win32/screens/AutoEnrollmentScreen.h"
+#include "app/win32/screens/EnrollmentScreen.h"
 #include "app/win32/screens/PairScreen.h"
 #include "app/win32/screens/PinOperationScreen.h"
 #include "app/win32/screens/SideBarScreen.h"
+#include "app/win32/screens/TokenInformationScreen.h"
 #include "app/win32/screens/TokenListScreen.h"
+#include "app/win32/screens/TokenNameOperationScreen.h"
 #include "app/win32/screens/WelcomeMessageScreen.h"
 #include "ov_icon_ids.h"
 
@@ -132,6 +137,22 @@ ScreenSlot* MainWindow::makeScreen(int owner) {
     case C::kPinChanged:
       screen = std::make_unique<WelcomeMessageScreen>(m_hwnd);
       break;
+    case C::kEnrollmentMethod:
+      screen = std::make_unique<EnrollmentScreen>(m_hwnd);
+      break;
+    case C::kTokenName:
+      screen = std::make_unique<TokenNameOperationScreen>(m_hwnd);
+      break;
+    case C::kCredentials:
+    case C::kSoftPin:
+    case C::kSoftPinConfirm:
+      screen = std::make_unique<AutoEnrollmentScreen>(m_hwnd);
+      break;
+    case C::kApplicationInfo:
+    case C::kTokenInfo:
+    case C::kInactiveTokenInfo:
+      screen = std::make_unique<TokenInformationScreen>(m_hwnd);
+      break;
     default:
       return nullptr;  // not yet built in this view
   }
@@ -222,11 +243,14 @@ void MainWindow::exitApplication(int code) {
   }
 }
 
-void MainWindow::handEnrollmentString(std::string_view) {
-  // The portal-URL and token-name screens that take the string are not part of this view yet;
-  // the router wipes its own copy.
-  AppLog log("COrvantiDlg::handEnrollmentString");
-  log.Message("No enrollment screens in this view");
+void MainWindow::handEnrollmentString(std::string_view text) {
+  // The portal-address screen keeps the string for when it shows; the token-name screen's
+  // Activate then goes straight to it.
+  std::wstring enrollment = FromUtf8(text);
+  static_cast<PinOperationScreen*>(screenFor(C::kPortalUrl))->setURLEnrollmentString(enrollment);
+  static_cast<TokenNameOperationScreen*>(screenFor(C::kTokenName))
+      ->setAutoEnrollmentByURLMode(true);
+  SecretText::Wipe(enrollment);
 }
 
 void MainWindow::showAbout() {
@@ -330,6 +354,15 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
           return FALSE;
       }
+    case WM_SETCURSOR:
+      // While a screen waits for its worker the pointer says so over the whole window, which
+      // still answers (Cancel ends the wait).
+      if (Win32Screen* active = activeScreen(); active != nullptr && active->isBusy()) {
+        SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+        SetWindowLongPtrW(m_hwnd, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+      }
+      return FALSE;
     case WM_CLIPBOARDUPDATE:
       for (auto& [code, screen] : m_screens) screen->onClipboardChanged();
       return TRUE;
