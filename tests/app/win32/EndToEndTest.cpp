@@ -283,16 +283,15 @@ class PrivateAppData {
   PrivateAppData() {
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
-    m_folder = std::filesystem::path(temp) /
-               (L"ov-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(GetTickCount64()));
+    m_folder = std::filesystem::path(temp) / (L"ov-e2e-" + std::to_wstring(GetCurrentProcessId()) +
+                                              L"-" + std::to_wstring(GetTickCount64()));
     std::filesystem::create_directories(m_folder);
     RegCreateKeyExW(HKEY_CURRENT_USER, kFolders, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key,
                     nullptr);
     wchar_t old[MAX_PATH] = {};
     DWORD size = sizeof old;
-    m_hadValue = RegQueryValueExW(m_key, L"AppData", nullptr, nullptr,
-                                  reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
+    m_hadValue = RegQueryValueExW(m_key, L"AppData", nullptr, nullptr, reinterpret_cast<BYTE*>(old),
+                                  &size) == ERROR_SUCCESS;
     m_old = old;
     set(m_folder.wstring());
   }

@@ -2,9 +2,11 @@
 // with a fixed clock, each written as OUTPUT-FOLDER/<screen>-SUFFIX.png, the window with its frame.
 // scripts/screenshots runs it under Wine at the system DPI it sets in the prefix beforehand.
 // Screens this view does not have yet are left out.
+// clang-format off
 #include <windows.h>
 #include <commctrl.h>
 #include <wincodec.h>
+// clang-format on
 
 #include <cstdio>
 #include <cstring>
@@ -45,8 +47,8 @@ bool WritePng(HBITMAP bitmap, const std::filesystem::path& path) {
   Released<IWICBitmapFrameEncode> frame;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                               IID_PPV_ARGS(factory.put()))) ||
-      FAILED(factory->CreateBitmapFromHBITMAP(bitmap, nullptr, WICBitmapIgnoreAlpha,
-                                              source.put())) ||
+      FAILED(
+          factory->CreateBitmapFromHBITMAP(bitmap, nullptr, WICBitmapIgnoreAlpha, source.put())) ||
       FAILED(factory->CreateStream(stream.put())) ||
       FAILED(stream->InitializeFromFilename(path.wstring().c_str(), GENERIC_WRITE)) ||
       FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) ||
