@@ -62,7 +62,42 @@ constexpr std::pair<int, Role> kRoles[] = {
     {IDC_PIN_HINT, Role::Hint},
     {IDC_MESSAGE, Role::Error},
     {IDC_TOKEN_LIST, Role::Button},
+    {IDC_ENROLL_HEADLINE, Role::Headline},
+    {IDC_ENROLL_TEXT, Role::Text},
+    {IDC_NAME_HEADLINE, Role::Headline},
+    {IDC_NAME_LABEL, Role::FieldLabel},
+    {IDC_NAME_ERROR, Role::Error},
+    {IDC_CRED_HEADLINE, Role::Headline},
+    {IDC_FIRST_LABEL, Role::FieldLabel},
+    {IDC_SECOND_LABEL, Role::FieldLabel},
+    {IDC_RULE, Role::Hint},
+    {IDC_QUESTION, Role::Text},
+    {IDC_STATUS, Role::Text},
+    {IDC_CRED_ERROR, Role::Error},
+    {IDC_APP_TITLE, Role::Headline},
+    {IDC_TOKEN_TITLE, Role::Headline},
+    {IDC_COPYRIGHT, Role::Small},
+    {IDC_VERSION_LABEL, Role::InformationLabel},
+    {IDC_MODE_LABEL, Role::InformationLabel},
+    {IDC_POLICY_LABEL, Role::InformationLabel},
+    {IDC_LEVEL_LABEL, Role::InformationLabel},
+    {IDC_PIN_SET_LABEL, Role::InformationLabel},
+    {IDC_SERIAL_LABEL, Role::InformationLabel},
+    // The information's values are read-only edit boxes, so they can be selected and copied.
+    {IDC_VERSION, Role::Value},
+    {IDC_MODE, Role::Value},
+    {IDC_POLICY, Role::Value},
+    {IDC_LEVEL, Role::Value},
+    {IDC_PIN_SET, Role::Value},
+    {IDC_SERIAL, Role::Value},
 };
+
+const Role* FindRole(int controlId) {
+  for (const auto& [id, role] : kRoles) {
+    if (id == controlId) return &role;
+  }
+  return nullptr;
+}
 
 bool IsPushButton(HWND control) {
   wchar_t className[16] = {};
@@ -73,6 +108,7 @@ bool IsPushButton(HWND control) {
 }
 
 Role RoleOfControl(HWND control, int id) {
+  if (const Role* role = FindRole(id)) return *role;
   wchar_t className[16] = {};
   GetClassNameW(control, className, 16);
   if (lstrcmpiW(className, WC_BUTTONW) == 0) return Role::Button;
@@ -98,10 +134,8 @@ void RoundBox(HDC dc, const RECT& box, COLORREF fill, bool filled, COLORREF bord
 }  // namespace
 
 Role RoleOf(int controlId) {
-  for (const auto& [id, role] : kRoles) {
-    if (id == controlId) return role;
-  }
-  return Role::Body;
+  const Role* role = FindRole(controlId);
+  return role != nullptr ? *role : Role::Body;
 }
 
 COLORREF ColourOf(Role role) { return kStyles[static_cast<int>(role)].colour; }

@@ -42,8 +42,32 @@ Win32Screen::~Win32Screen() {
 }
 
 void Win32Screen::place(const RECT& area, HWND after) {
+  RECT before{};
+  GetClientRect(m_hwnd, &before);
   SetWindowPos(m_hwnd, after, area.left, area.top, area.right - area.left,
                area.bottom - area.top, SWP_NOACTIVATE);
+  fitControls(before.right);
+}
+
+void Win32Screen::fitControls(int templateWidth) {
+  // A template made for the whole width shown beside the side bar: a control that would run
+  // past the narrower edge ends at the screen's margin instead, so its text wraps.
+  RECT client{};
+  GetClientRect(m_hwnd, &client);
+  if (client.right >= templateWidth) return;
+  RECT margin{0, 0, 12, 0};
+  MapDialogRect(m_hwnd, &margin);
+  const int edge = client.right - margin.right;
+  for (HWND child = GetWindow(m_hwnd, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT box{};
+    GetWindowRect(child, &box);
+    MapWindowPoints(nullptr, m_hwnd, reinterpret_cast<POINT*>(&box), 2);
+    if (box.right > edge && box.left < edge) {
+      SetWindowPos(child, nullptr, 0, 0, edge - box.left, box.bottom - box.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
 }
 
 void Win32Screen::createScreen(int dialogType, int) {

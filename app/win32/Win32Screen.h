@@ -121,6 +121,7 @@ class Win32Screen : public Effects, public ScreenSlot {
   HWND m_navigation;
   HWND m_hwnd = nullptr;
   void runDelivered();
+  void fitControls(int templateWidth);
 
   std::set<int> m_singleShot;
   std::mutex m_deliveredMutex;

@@ -4,6 +4,7 @@
 
 #include "app/core/screens/ActivationCodeModel.h"
 #include "app/win32/SecretClipboard.h"
+#include "app/win32/Look.h"
 #include "app/win32/resource.h"
 
 namespace ov::app::win32 {
@@ -39,11 +40,8 @@ void ActivationCodeScreen::refresh() {
   if (codeSize != m_codeFontSize) {
     m_codeFontSize = codeSize;
     if (m_codeFont != nullptr) DeleteObject(m_codeFont);
-    // Points to the screen's pixels (the window's DPI).
-    const int height = -MulDiv(codeSize, static_cast<int>(GetDpiForWindow(hwnd())), 72);
-    m_codeFont = CreateFontW(height, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                             DEFAULT_PITCH, L"Segoe UI");
+    // In the application's face, at the window's DPI.
+    m_codeFont = look::FontsFor(hwnd()).make(codeSize, true);
     SendDlgItemMessageW(hwnd(), IDC_CODE, WM_SETFONT, reinterpret_cast<WPARAM>(m_codeFont), TRUE);
   }
   if (m_shownVersion != state.codeVersion()) showCode();
