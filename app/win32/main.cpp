@@ -49,6 +49,11 @@ std::string EnrollmentArgument() {
 bool HandOverToRunningCopy(const std::string& enrollment) {
   HWND running = FindWindowW(kMainWindowClass, nullptr);
   if (running == nullptr) return false;
+  // Only the process the user just started may bring a window to the front: it lets the running
+  // copy, which shows itself when it takes the string, do so.
+  DWORD runningProcess = 0;
+  GetWindowThreadProcessId(running, &runningProcess);
+  if (runningProcess != 0) AllowSetForegroundWindow(runningProcess);
   COPYDATASTRUCT data{};
   data.dwData = kHandOverData;
   data.cbData = static_cast<DWORD>(enrollment.size());

@@ -59,6 +59,16 @@ run "$dir/orvanti-cli.exe" new "Kept Token" || fail "the installed program could
 run "$dir/orvanti-cli.exe" list --json
 grep -q '"Kept Token"' "$work/out" || fail "the installed program does not list its token: $(cat "$work/out")"
 
+# The installed desktop application starts from its folder (a missing DLL would end it at once
+# with an error) and keeps running on its window until it is ended.
+if [ "$with_app" = yes ]; then
+  "$wine" "$dir/orvanti.exe" >/dev/null 2>&1 </dev/null &
+  sleep 4
+  # Only a running program can be ended (Wine's tasklist lists nothing).
+  run taskkill /f /im orvanti.exe || fail "the installed orvanti.exe does not run: $(cat "$work/err")"
+  wait
+fi
+
 # The orvanti: links, only with the desktop application that opens them.
 run reg query 'HKCU\Software\Classes\orvanti\shell\open\command' /ve
 if [ "$with_app" = yes ]; then
