@@ -83,7 +83,6 @@ class Shooter {
     PostMessageW(m_window.hwnd(), WM_OV_NAVIGATE, static_cast<WPARAM>(message), code);
     pump();
   }
-  bool has(int code) { return m_window.screenFor(code) != nullptr; }
 
   // The window as it is on the screen, frame included, copied from the screen: Wine's
   // PrintWindow draws neither the frame nor the child dialogs.
@@ -211,17 +210,13 @@ int Shoot(const std::filesystem::path& folder, const std::wstring& suffix) {
   shooter.save("token-list");
   shooter.choose(L"Work VPN");
   shooter.save("passcode-event");
-  if (shooter.has(Continue::kTokenInfo)) {
-    shooter.navigate(WM_CONTINUE_MSG, Continue::kTokenInfo);
-    shooter.save("token-information");
-  }
+  shooter.navigate(WM_CONTINUE_MSG, Continue::kTokenInfo);
+  shooter.save("token-information");
   shooter.navigate(WM_CANCEL_MSG, Cancel::kToTokenList);
   shooter.choose(L"Bank");
   shooter.save("passcode-time");
-  if (shooter.has(Continue::kDeleteConfirm)) {
-    shooter.navigate(WM_CONTINUE_MSG, Continue::kDeleteConfirm);
-    shooter.save("delete-token");
-  }
+  shooter.navigate(WM_CONTINUE_MSG, Continue::kDeleteConfirm);
+  shooter.save("delete-token");
   shooter.navigate(WM_CANCEL_MSG, Cancel::kToTokenList);
   shooter.choose(L"Laptop");
   shooter.save("inactive-token");
@@ -234,11 +229,9 @@ int Shoot(const std::filesystem::path& folder, const std::wstring& suffix) {
   shooter.navigate(WM_CONTINUE_MSG, Continue::kActivationCode);
   shooter.save("activation-code");
   shooter.navigate(WM_CANCEL_MSG, Cancel::kToTokenList);
-  if (shooter.has(Continue::kApplicationInfo)) {
-    shooter.navigate(WM_CONTINUE_MSG, Continue::kApplicationInfo);
-    shooter.save("application-information");
-    shooter.navigate(WM_CANCEL_MSG, Cancel::kToTokenList);
-  }
+  shooter.navigate(WM_CONTINUE_MSG, Continue::kApplicationInfo);
+  shooter.save("application-information");
+  shooter.navigate(WM_CANCEL_MSG, Cancel::kToTokenList);
   shooter.choose(L"Build server");
   shooter.save("pin-locked");
   shooter.navigate(WM_CANCEL_MSG, Cancel::kToTokenList);
@@ -249,11 +242,29 @@ int Shoot(const std::filesystem::path& folder, const std::wstring& suffix) {
     shooter.pump();
   }
   shooter.save("pin-entry");
-  if (shooter.has(Continue::kTokenName)) {
-    shooter.navigate(WM_CANCEL_MSG, Cancel::kToTokenList);
-    shooter.navigate(WM_CONTINUE_MSG, Continue::kTokenName);
-    shooter.save("token-name");
+  shooter.navigate(WM_CANCEL_MSG, Cancel::kToTokenList);
+  shooter.navigate(WM_CONTINUE_MSG, Continue::kTokenName);
+  shooter.save("token-name");
+  OV_CreateInstanceW(L"Kelsa Orvanti", 0);
+  Shared().setTokenName(L"Kelsa Orvanti");
+  shooter.navigate(WM_CONTINUE_MSG, Continue::kEnrollmentMethod);
+  shooter.save("enrollment-choice");
+  Shared().g_szEnrollmentUrl.assign(std::wstring_view(L"https://enroll.example.com/dskpp"));
+  shooter.navigate(WM_CONTINUE_MSG, Continue::kCredentials);
+  shooter.save("credentials");
+  // The question that names the server before anything is sent to it.
+  if (Win32Screen* credentials = window.activeScreen()) {
+    SetDlgItemTextW(credentials->hwnd(), IDC_FIRST, L"dave");
+    SetDlgItemTextW(credentials->hwnd(), IDC_SECOND, L"dave");
+    SendMessageW(GetDlgItem(credentials->hwnd(), IDC_CRED_CONTINUE), BM_CLICK, 0, 0);
+    shooter.pump();
   }
+  shooter.save("credentials-confirm");
+  Shared().g_nSoftPinMinLength = 4;
+  Shared().g_nSoftPinMaxLength = 8;
+  Shared().g_nSoftPinComplexity = 1;
+  shooter.navigate(WM_CONTINUE_MSG, Continue::kSoftPin);
+  shooter.save("soft-pin");
   SetBoxAnswerer({});
   return failed || shooter.failed() ? 1 : 0;
 }
