@@ -324,4 +324,13 @@ void AddTooltips(HWND dialog) {
   }
 }
 
+bool AnswerTooltip(NMHDR& header) {
+  if (header.code != TTN_GETDISPINFOW) return false;
+  auto& tip = reinterpret_cast<NMTTDISPINFOW&>(header);
+  GetWindowTextW(reinterpret_cast<HWND>(header.idFrom), tip.szText,
+                 static_cast<int>(std::size(tip.szText)));
+  tip.lpszText = tip.szText;
+  return true;
+}
+
 }  // namespace ov::app::win32::look

@@ -94,5 +94,8 @@ bool PressOnEnter(HWND control);
 
 // Tooltips for the icon buttons of `dialog` (their window texts).
 void AddTooltips(HWND dialog);
+// Answers a tooltip's request for its text with the tool's window text, which is its accessible
+// name too; false for any other notification.
+bool AnswerTooltip(NMHDR& header);
 
 }  // namespace ov::app::win32::look

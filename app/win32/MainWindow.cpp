@@ -392,15 +392,8 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_DRAWITEM:
       return drawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) ? TRUE : FALSE;
-    case WM_NOTIFY: {
-      auto& header = *reinterpret_cast<NMHDR*>(lParam);
-      if (header.code != TTN_GETDISPINFOW) return FALSE;
-      auto& tip = reinterpret_cast<NMTTDISPINFOW&>(header);
-      GetWindowTextW(reinterpret_cast<HWND>(header.idFrom), tip.szText,
-                     static_cast<int>(std::size(tip.szText)));
-      tip.lpszText = tip.szText;
-      return TRUE;
-    }
+    case WM_NOTIFY:
+      return look::AnswerTooltip(*reinterpret_cast<NMHDR*>(lParam)) ? TRUE : FALSE;
     case WM_DPICHANGED:
       // Moved to a screen of another scale: the band's fonts for it; the dialog manager scales
       // the template's layout itself.

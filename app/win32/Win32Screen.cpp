@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include "app/core/AppLog.h"
+#include "app/core/SharedValues.h"
 #include "app/win32/Look.h"
 #include "app/win32/MessageBoxes.h"
 #include "app/win32/SecretClipboard.h"
@@ -200,6 +201,20 @@ void Win32Screen::runDelivered() {
 
 void Win32Screen::setText(int id, const Text& text) { SetDlgItemTextW(m_hwnd, id, Wide(text).c_str()); }
 
+void Win32Screen::drawField(int id, std::wstring_view wanted) {
+  HWND field = item(id);
+  std::wstring current = WindowText(field);
+  if (current != wanted) {
+    m_drawingField = true;
+    if (!current.empty()) SetWindowTextW(field, std::wstring(current.size(), L' ').c_str());
+    std::wstring shown(wanted);
+    SetWindowTextW(field, shown.c_str());
+    SecretText::Wipe(shown);
+    m_drawingField = false;
+  }
+  SecretText::Wipe(current);
+}
+
 void Win32Screen::setVisible(int id, bool visible) {
   ShowWindow(item(id), visible ? SW_SHOW : SW_HIDE);
 }
@@ -238,14 +253,7 @@ INT_PTR Win32Screen::handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_NOTIFY: {
       auto& header = *reinterpret_cast<NMHDR*>(lParam);
-      if (header.code == TTN_GETDISPINFOW) {
-        // An icon button's tip is its window text, which is its accessible name too.
-        auto& tip = reinterpret_cast<NMTTDISPINFOW&>(header);
-        GetWindowTextW(reinterpret_cast<HWND>(header.idFrom), tip.szText,
-                       static_cast<int>(std::size(tip.szText)));
-        tip.lpszText = tip.szText;
-        return TRUE;
-      }
+      if (look::AnswerTooltip(header)) return TRUE;
       if (OnNotify(header)) {
         refresh();
         return TRUE;

@@ -112,6 +112,11 @@ class Win32Screen : public Effects, public ScreenSlot {
  protected:
   void setText(int id, const Text& text);
   void setVisible(int id, bool visible);
+  // Sets edit box `id` to `wanted` when it shows something else, leaving no copy of either text
+  // behind (the box's old buffer is overwritten first: it may have held a PIN or password). The
+  // box's own change notice from this set is not the user's typing: drawingField() says so.
+  void drawField(int id, std::wstring_view wanted);
+  bool drawingField() const { return m_drawingField; }
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM);
@@ -124,6 +129,7 @@ class Win32Screen : public Effects, public ScreenSlot {
   void fitControls(int templateWidth);
 
   std::set<int> m_singleShot;
+  bool m_drawingField = false;
   std::mutex m_deliveredMutex;
   std::deque<std::function<void()>> m_delivered;
 };

@@ -45,19 +45,6 @@ int AutoEnrollmentScreen::initialFocus() const {
   return controlId(static_cast<int>(ModelOf<Model>(*this).initialFocus()));
 }
 
-void AutoEnrollmentScreen::drawField(int id, std::wstring_view wanted) {
-  HWND field = item(id);
-  std::wstring current = WindowText(field);
-  if (current != wanted) {
-    m_drawing = true;
-    // The edit control keeps its text in its own buffer: overwrite it, then set.
-    if (!current.empty()) SetWindowTextW(field, std::wstring(current.size(), L' ').c_str());
-    SetWindowTextW(field, std::wstring(wanted).c_str());
-    m_drawing = false;
-  }
-  SecretText::Wipe(current);
-}
-
 void AutoEnrollmentScreen::refresh() {
   const Model& model = ModelOf<Model>(*this);
   const bool busy = model.isBusy();
@@ -139,7 +126,7 @@ bool AutoEnrollmentScreen::OnCommand(int id, int notification) {
   if ((id == IDC_FIRST || id == IDC_SECOND) && notification == EN_CHANGE) {
     // The view's own drawing is the model's text already: only the user's typing goes to the
     // model, and a full field may hand the focus on.
-    if (m_drawing) return false;
+    if (drawingField()) return false;
     std::wstring text = WindowText(item(id));
     model.OnEnChange(id == IDC_FIRST ? Model::Control::First : Model::Control::Second, text, true);
     SecretText::Wipe(text);

@@ -29,9 +29,7 @@ class AutoEnrollmentScreen : public Win32Screen {
 
  private:
   int controlId(int control) const;
-  void drawField(int id, std::wstring_view wanted);
 
-  bool m_drawing = false;
   bool m_drawnBusy = false;
   int m_drawnFocusRequest = 0;
 };

@@ -42,20 +42,6 @@ void PinOperationScreen::setURLEnrollmentString(std::wstring_view text) {
   ModelOf<Model>(*this).setURLEnrollmentString(text);
 }
 
-void PinOperationScreen::drawField() {
-  const Model& model = ModelOf<Model>(*this);
-  HWND field = item(IDC_FIELD);
-  std::wstring current = FieldText(field);
-  if (model.field() != current) {
-    m_drawing = true;
-    // The edit control keeps its text in its own buffer: overwrite it, then set.
-    if (!current.empty()) SetWindowTextW(field, std::wstring(current.size(), L' ').c_str());
-    SetWindowTextW(field, model.field().c_str());
-    m_drawing = false;
-  }
-  SecretText::Wipe(current);
-}
-
 void PinOperationScreen::refresh() {
   const Model& model = ModelOf<Model>(*this);
   const bool newFocus = model.focusRequest() != m_focusRequest;
@@ -69,7 +55,7 @@ void PinOperationScreen::refresh() {
   SendMessageW(field, EM_SETPASSWORDCHAR, model.masked() ? L'\u25CF' : 0, 0);
   SendMessageW(field, EM_SETLIMITTEXT, static_cast<WPARAM>(model.maxLength()), 0);
   EnableWindow(field, model.fieldEnabled());
-  drawField();
+  drawField(IDC_FIELD, model.field().view());
   setText(IDC_PIN_HINT, model.hint());
   setVisible(IDC_PIN_HINT, model.hintVisible());
   setText(IDC_MESSAGE, model.message());
@@ -123,7 +109,7 @@ bool PinOperationScreen::OnCommand(int id, int notification) {
   if (id == IDC_FIELD && notification == EN_CHANGE) {
     // The view's own drawing is the model's text already (or the blank that wipes the control's
     // buffer on the way): only the user's changes go to the model, and they are activity.
-    if (m_drawing) return false;
+    if (drawingField()) return false;
     std::wstring text = FieldText(item(IDC_FIELD));
     const bool changed = !(model.field() == text);
     if (changed) model.OnEditChange(text, true);

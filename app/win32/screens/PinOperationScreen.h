@@ -27,10 +27,8 @@ class PinOperationScreen : public Win32Screen {
   bool OnCommand(int id, int notification) override;
 
  private:
-  void drawField();
   int controlId(int control) const;
 
-  bool m_drawing = false;
   unsigned m_focusRequest = 0;
 };
 

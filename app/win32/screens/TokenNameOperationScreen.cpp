@@ -31,12 +31,7 @@ void TokenNameOperationScreen::OnInitDialog() {
 
 void TokenNameOperationScreen::refresh() {
   const Model& model = ModelOf<Model>(*this);
-  if (fieldText() != model.name()) {
-    // The field's own change notice from this set is not the user's typing.
-    m_drawing = true;
-    SetDlgItemTextW(hwnd(), IDC_NAME, model.name().c_str());
-    m_drawing = false;
-  }
+  drawField(IDC_NAME, model.name());
   setText(IDC_NAME_ERROR, model.error());
   if (model.focusRequest() != m_focusRequestDrawn) {
     m_focusRequestDrawn = model.focusRequest();
@@ -61,7 +56,7 @@ bool TokenNameOperationScreen::onKey(HWND target, WPARAM virtualKey) {
 bool TokenNameOperationScreen::OnCommand(int id, int notification) {
   Model& model = ModelOf<Model>(*this);
   if (id == IDC_NAME && notification == EN_CHANGE) {
-    if (m_drawing) return false;
+    if (drawingField()) return false;
     model.OnEnChangeEdit(fieldText());
     return false;  // the field shows what the model holds already
   }

@@ -28,7 +28,6 @@ class TokenNameOperationScreen : public Win32Screen {
   // The field's text for a handler of the model.
   std::wstring fieldText() const;
 
-  bool m_drawing = false;
   unsigned m_focusRequestDrawn = 0;
 };
 
