@@ -9,7 +9,6 @@
 #include "app/core/LibrarySession.h"
 #include "app/core/Navigation.h"
 #include "app/core/SharedValues.h"
-#include "frontend/WipeBytes.h"
 #include "app/win32/Icons.h"
 #include "app/win32/Look.h"
 #include "app/win32/MessageBoxes.h"
@@ -24,6 +23,7 @@
 #include "app/win32/screens/TokenListScreen.h"
 #include "app/win32/screens/TokenNameOperationScreen.h"
 #include "app/win32/screens/WelcomeMessageScreen.h"
+#include "frontend/WipeBytes.h"
 #include "ov_icon_ids.h"
 
 namespace ov::app::win32 {
@@ -197,7 +197,8 @@ void MainWindow::paintBandBehind(HDC dc, HWND control) const {
   // In the control's own coordinates.
   const RECT whole{band.left - where.left, band.top - where.top, band.right - where.left,
                    band.bottom - where.top};
-  DrawPngPart(dc, BandImage(), whole, RECT{0, 0, where.right - where.left, where.bottom - where.top});
+  DrawPngPart(dc, BandImage(), whole,
+              RECT{0, 0, where.right - where.left, where.bottom - where.top});
 }
 
 bool MainWindow::drawItem(const DRAWITEMSTRUCT& item) {

@@ -21,9 +21,7 @@ class SecretClipboard {
   void copySecret(HWND owner, std::string_view utf8);
   void clearIfOurs();
   // True while the clipboard still holds the copy made last.
-  bool holdsSecret() const {
-    return m_sequence != 0 && GetClipboardSequenceNumber() == m_sequence;
-  }
+  bool holdsSecret() const { return m_sequence != 0 && GetClipboardSequenceNumber() == m_sequence; }
 
   // The clipboard's text in UTF-8, and emptying it whatever it holds.
   static std::string text(HWND owner);

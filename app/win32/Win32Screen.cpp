@@ -1,8 +1,8 @@
 #include "app/win32/Win32Screen.h"
 
-#include <utility>
-
 #include <commctrl.h>
+
+#include <utility>
 
 #include "app/core/AppLog.h"
 #include "app/core/SharedValues.h"
@@ -28,8 +28,8 @@ Win32Screen::Win32Screen(HWND navigation, int templateId, std::unique_ptr<Screen
       m_navigation(navigation) {
   m_model->setEffects(this);
   m_hwnd = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId),
-                              parent != nullptr ? parent : navigation,
-                              &Win32Screen::DialogProc, reinterpret_cast<LPARAM>(this));
+                              parent != nullptr ? parent : navigation, &Win32Screen::DialogProc,
+                              reinterpret_cast<LPARAM>(this));
   look::Apply(m_hwnd);
 }
 
@@ -45,8 +45,8 @@ Win32Screen::~Win32Screen() {
 void Win32Screen::place(const RECT& area, HWND after) {
   RECT before{};
   GetClientRect(m_hwnd, &before);
-  SetWindowPos(m_hwnd, after, area.left, area.top, area.right - area.left,
-               area.bottom - area.top, SWP_NOACTIVATE);
+  SetWindowPos(m_hwnd, after, area.left, area.top, area.right - area.left, area.bottom - area.top,
+               SWP_NOACTIVATE);
   fitControls(before.right);
 }
 
@@ -199,7 +199,9 @@ void Win32Screen::runDelivered() {
   task();
 }
 
-void Win32Screen::setText(int id, const Text& text) { SetDlgItemTextW(m_hwnd, id, Wide(text).c_str()); }
+void Win32Screen::setText(int id, const Text& text) {
+  SetDlgItemTextW(m_hwnd, id, Wide(text).c_str());
+}
 
 void Win32Screen::drawField(int id, std::wstring_view wanted) {
   HWND field = item(id);

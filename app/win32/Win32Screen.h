@@ -42,7 +42,8 @@ class Win32Screen : public Effects, public ScreenSlot {
 
   HWND hwnd() const { return m_hwnd; }
   HWND item(int id) const { return GetDlgItem(m_hwnd, id); }
-  // Places the screen over `area` of its parent, after `after` in the tab order (HWND_BOTTOM: last).
+  // Places the screen over `area` of its parent, after `after` in the tab order (HWND_BOTTOM:
+  // last).
   void place(const RECT& area, HWND after = HWND_BOTTOM);
 
   // ScreenSlot.

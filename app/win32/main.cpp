@@ -1,5 +1,6 @@
 // orvanti.exe: Orvanti's desktop application on Windows.
 #include <windows.h>
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <shellapi.h>
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/core/screens/ActivationCodeModel.h"
-#include "app/win32/SecretClipboard.h"
 #include "app/win32/Look.h"
+#include "app/win32/SecretClipboard.h"
 #include "app/win32/resource.h"
 
 namespace ov::app::win32 {
@@ -56,7 +56,8 @@ void ActivationCodeScreen::refresh() {
   EnableWindow(item(IDC_CONTINUE_BUTTON), state.continueEnabled);
   setVisible(IDC_CONTINUE_BUTTON, state.continueShown);
   setVisible(IDC_CODE_CANCEL_BUTTON, state.cancelShown);
-  for (int id : {IDC_NEXT_LABEL, IDC_SECONDS, IDC_SECONDS_LABEL}) setVisible(id, state.counterShown);
+  for (int id : {IDC_NEXT_LABEL, IDC_SECONDS, IDC_SECONDS_LABEL})
+    setVisible(id, state.counterShown);
   SetDlgItemTextW(hwnd(), IDC_SECONDS, FromUtf8(state.counterText()).c_str());
   if (state.takeFocusRequest() == Model::Control::Continue &&
       IsWindowVisible(item(IDC_CONTINUE_BUTTON))) {
@@ -80,8 +81,7 @@ void ActivationCodeScreen::DestroyChildDialog() {
 }
 
 int ActivationCodeScreen::initialFocus() const {
-  return ModelOf<Model>(*this).initialFocus() == Model::Control::Continue ? IDC_CONTINUE_BUTTON
-                                                                           : 0;
+  return ModelOf<Model>(*this).initialFocus() == Model::Control::Continue ? IDC_CONTINUE_BUTTON : 0;
 }
 
 bool ActivationCodeScreen::OnCommand(int id, int notification) {

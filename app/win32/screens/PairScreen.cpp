@@ -5,9 +5,7 @@
 namespace ov::app::win32 {
 
 PairScreen::PairScreen(HWND navigation, const Half& first, const Half& second)
-    : Win32Screen(navigation, IDD_PAIR, nullptr),
-      m_first(first(hwnd())),
-      m_second(second(hwnd())) {
+    : Win32Screen(navigation, IDD_PAIR, nullptr), m_first(first(hwnd())), m_second(second(hwnd())) {
   // The side bar keeps its width at the right edge; the left half takes the rest.
   RECT pair{}, bar{};
   GetClientRect(hwnd(), &pair);

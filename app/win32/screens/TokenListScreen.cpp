@@ -128,8 +128,8 @@ bool TokenListScreen::OnNotify(const NMHDR& header) {
   if (header.idFrom != IDC_TOKEN_LIST) return false;
   if (header.code == NM_CUSTOMDRAW) {
     // A dialog answers a notification through its message result.
-    const LRESULT result = drawRow(const_cast<NMLVCUSTOMDRAW&>(
-        reinterpret_cast<const NMLVCUSTOMDRAW&>(header)));
+    const LRESULT result =
+        drawRow(const_cast<NMLVCUSTOMDRAW&>(reinterpret_cast<const NMLVCUSTOMDRAW&>(header)));
     SetWindowLongPtrW(hwnd(), DWLP_MSGRESULT, result);
     return true;
   }

@@ -36,7 +36,7 @@ void WelcomeMessageScreen::ShowChildDialog(bool show) {
 
 int WelcomeMessageScreen::initialFocus() const {
   return ModelOf<Model>(*this).initialFocus() == Model::Control::Cancel ? IDC_CANCEL_BUTTON
-                                                                         : IDC_MAIN_BUTTON;
+                                                                        : IDC_MAIN_BUTTON;
 }
 
 bool WelcomeMessageScreen::onEscape() {

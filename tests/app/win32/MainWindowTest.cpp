@@ -3,6 +3,7 @@
 // Boxes are answered through the view's seam; nothing waits for a person.
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
 #include <commctrl.h>
 
 #include <algorithm>
@@ -15,12 +16,12 @@
 
 #include "Win32ViewTest.h"
 #include "app/core/Navigation.h"
+#include "app/core/screens/BlackPortionModel.h"
+#include "app/core/screens/PinOperationModel.h"
 #include "app/win32/Icons.h"
 #include "app/win32/MainWindow.h"
 #include "app/win32/MessageBoxes.h"
 #include "app/win32/SecretClipboard.h"
-#include "app/core/screens/BlackPortionModel.h"
-#include "app/core/screens/PinOperationModel.h"
 #include "app/win32/resource.h"
 #include "app/win32/screens/PairScreen.h"
 #include "ov_icon_ids.h"
@@ -132,8 +133,7 @@ TEST_F(Win32View, TokenListShowsTheTokensAndOpensTheClickedOne) {
                                       std::pair{Control::Deactivate, IDC_DEACTIVATE_BUTTON},
                                       std::pair{Control::Delete, IDC_DELETE_BUTTON}}) {
       EXPECT_EQ(visible(bar, id), model.button(control).shown) << id;
-      EXPECT_EQ(IsWindowEnabled(GetDlgItem(bar, id)) != FALSE, model.button(control).enabled)
-          << id;
+      EXPECT_EQ(IsWindowEnabled(GetDlgItem(bar, id)) != FALSE, model.button(control).enabled) << id;
     }
     EXPECT_EQ(text(bar, IDC_ADD_RENAME_BUTTON), Str(104));
 
@@ -234,7 +234,8 @@ TEST_F(Win32View, PinEntryTakesTypedPinsToThePasscode) {
 }
 
 // Tab goes through the window's dialog manager: from the list into the side bar's dialog and on
-// to the title band's menu button, so no control of the three dialogs is out of the keyboard's reach.
+// to the title band's menu button, so no control of the three dialogs is out of the keyboard's
+// reach.
 TEST_F(Win32View, TabCrossesFromTheScreensIntoTheTitleBand) {
   test::MakeActivatedToken("beta", test::kEventPolicy);
   test::MakeInstalledToken("Alpha");
@@ -263,9 +264,8 @@ TEST_F(Win32View, DeliveredTasksRunOnTheWindowsThread) {
   pump();
   const DWORD uiThread = GetCurrentThreadId();
   std::atomic<DWORD> ranOn{0};
-  std::thread worker([&] {
-    window.activeScreen()->deliver([&] { ranOn = GetCurrentThreadId(); });
-  });
+  std::thread worker(
+      [&] { window.activeScreen()->deliver([&] { ranOn = GetCurrentThreadId(); }); });
   worker.join();
   EXPECT_EQ(ranOn.load(), 0u);
   pump();
@@ -281,7 +281,8 @@ TEST_F(Win32View, ClipboardClearsOnlyItsOwnCopy) {
   EXPECT_EQ(SecretClipboard::text(owner), "12345678");
   EXPECT_TRUE(IsClipboardFormatAvailable(
       RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing")));
-  EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatW(L"CanIncludeInClipboardHistory")));
+  EXPECT_TRUE(
+      IsClipboardFormatAvailable(RegisterClipboardFormatW(L"CanIncludeInClipboardHistory")));
   clipboard.clearIfOurs();
   EXPECT_EQ(SecretClipboard::text(owner), "");
 
@@ -299,13 +300,12 @@ TEST_F(Win32View, ClipboardClearsOnlyItsOwnCopy) {
   SecretClipboard::clear(owner);
 }
 
-
 // Every icon the build rendered is in the program and decodes at its size: a resource script left
 // out of the link, or a PNG WIC cannot read, would leave the side bar and the list without them.
 TEST(Win32Icons, EveryRenderedIconDecodesAtItsSize) {
-  constexpr int kIcons[] = {OV_PNG_ADD,         OV_PNG_CHANGE_PIN,  OV_PNG_DEACTIVATE,
-                            OV_PNG_DELETE,      OV_PNG_INDICATOR_A, OV_PNG_INDICATOR_B,
-                            OV_PNG_INFO,        OV_PNG_LOCKED,      OV_PNG_NOT_ACTIVATED,
+  constexpr int kIcons[] = {OV_PNG_ADD,    OV_PNG_CHANGE_PIN,  OV_PNG_DEACTIVATE,
+                            OV_PNG_DELETE, OV_PNG_INDICATOR_A, OV_PNG_INDICATOR_B,
+                            OV_PNG_INFO,   OV_PNG_LOCKED,      OV_PNG_NOT_ACTIVATED,
                             OV_PNG_RENAME};
   constexpr int kSizes[] = {OV_PNG_SIZES};
   for (const int icon : kIcons) {
