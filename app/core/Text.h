@@ -53,4 +53,9 @@ std::string DisplayName(std::wstring_view name);
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view text);
 
+// Unicode white space (the White_Space property), as an edit box's text is trimmed of it.
+bool IsBlank(wchar_t c);
+// `text` without the white space at its ends; the inner text is kept as typed.
+std::wstring_view Trimmed(std::wstring_view text);
+
 }  // namespace ov::app

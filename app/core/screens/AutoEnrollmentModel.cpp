@@ -16,19 +16,6 @@ namespace {
 
 namespace D = DialogType;
 
-// Whitespace as the edit boxes' texts are trimmed of it.
-bool IsSpace(wchar_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-std::wstring_view Trimmed(std::wstring_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // The enrollment's question: string 510 with the host and the user for its %1 and %2.
 std::string ServerQuestion(const std::string& host, const std::string& user) {
   std::string text = frontend::OVString(kStrEnrollmentServerQuestion);

@@ -52,18 +52,6 @@ const Variant* FindVariant(int type) {
 
 constexpr std::wstring_view kHttps = L"https://";
 
-bool IsSpace(wchar_t c) {
-  return std::iswspace(static_cast<std::wint_t>(c)) != 0 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-std::wstring_view Trimmed(std::wstring_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 void Wipe(std::string& text) {
   frontend::WipeBytes(text.data(), text.size());
   text.clear();

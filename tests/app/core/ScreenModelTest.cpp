@@ -173,4 +173,20 @@ TEST(TextTest, TextsOfTheTableFillTheirNumbers) {
   EXPECT_EQ(Text::Of(152, 3).str(), ov::frontend::LoadOVString(152, 3));
 }
 
+// Every edit box is trimmed of the same white space, whatever the process's locale: Unicode's
+// White_Space code points, and nothing that only looks empty (a zero-width space stays).
+TEST(TextTest, TypedTextsAreTrimmedOfUnicodeWhiteSpace) {
+  const wchar_t blanks[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,
+                            0x1680, 0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F,
+                            0x3000};
+  for (const wchar_t blank : blanks) {
+    const std::wstring typed = std::wstring(1, blank) + L"a b" + std::wstring(2, blank);
+    EXPECT_EQ(Trimmed(typed), L"a b") << static_cast<int>(blank);
+  }
+  for (const wchar_t kept : {L'\u200B', L'\u180E', L'\uFEFF', L'\u00AD', L'x'}) {
+    EXPECT_FALSE(IsBlank(kept)) << static_cast<int>(kept);
+  }
+  EXPECT_EQ(Trimmed(L" \u3000 "), L"");
+}
+
 }  // namespace
