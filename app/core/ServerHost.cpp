@@ -10,16 +10,9 @@ namespace ov::app {
 namespace {
 
 std::string Utf8(const std::u32string& text) {
-  std::wstring wide;
-  for (char32_t c : text) {
-    if (sizeof(wchar_t) == 2 && c >= 0x10000) {
-      wide += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-      wide += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      wide += static_cast<wchar_t>(c);
-    }
-  }
-  return ToUtf8(wide);
+  std::string out;
+  for (char32_t c : text) AppendUtf8(out, c);
+  return out;
 }
 
 bool IsLabelDot(char32_t c) { return c == U'.' || c == 0x3002 || c == 0xFF0E || c == 0xFF61; }

@@ -23,9 +23,9 @@ std::string DisplayName(std::string_view name) { return frontend::DisplayName(na
 
 std::string DisplayName(std::wstring_view name) { return frontend::DisplayName(ToUtf8(name)); }
 
-namespace {
-
 void AppendUtf8(std::string& out, char32_t c) {
+  // A lone surrogate or a number past Unicode has no UTF-8 form.
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
   if (c < 0x80) {
     out += static_cast<char>(c);
   } else if (c < 0x800) {
@@ -42,6 +42,8 @@ void AppendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+namespace {
 
 void AppendWide(std::wstring& out, char32_t c) {
   if constexpr (sizeof(wchar_t) == 2) {
@@ -73,7 +75,6 @@ std::string ToUtf8(std::wstring_view text) {
         }
       }
     }
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
     AppendUtf8(out, c);
   }
   return out;

@@ -52,6 +52,8 @@ std::string DisplayName(std::wstring_view name);
 // UTF-8 from the library's wide texts and back.
 std::string ToUtf8(std::wstring_view text);
 std::wstring FromUtf8(std::string_view text);
+// Appends code point `c` to `out` in UTF-8; a surrogate or a number past U+10FFFF as U+FFFD.
+void AppendUtf8(std::string& out, char32_t c);
 
 // Unicode white space (the White_Space property), as an edit box's text is trimmed of it.
 bool IsBlank(wchar_t c);

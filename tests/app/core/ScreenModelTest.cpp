@@ -164,6 +164,12 @@ TEST(TextTest, WideTextsRoundTripThroughUtf8) {
   EXPECT_EQ(FromUtf8("\x80z"), L"\uFFFDz");
   EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\uFFFD\uFFFD");
   EXPECT_EQ(FromUtf8("\xED\xA0\x80"), L"\uFFFD\uFFFD\uFFFD");
+  // Code points with no UTF-8 form are written as U+FFFD, never as bytes another reader misreads.
+  for (const char32_t invalid : {char32_t{0xD800}, char32_t{0xDFFF}, char32_t{0x110000}}) {
+    std::string out;
+    AppendUtf8(out, invalid);
+    EXPECT_EQ(out, "\xEF\xBF\xBD") << static_cast<uint32_t>(invalid);
+  }
 }
 
 TEST(TextTest, TextsOfTheTableFillTheirNumbers) {
