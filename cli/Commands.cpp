@@ -15,6 +15,7 @@
 #include "cli/Terminal.h"
 #include "cli/TokenStore.h"
 #include "frontend/DisplayText.h"
+#include "frontend/ClockWarnings.h"
 #include "frontend/EnrollmentFailure.h"
 #include "frontend/EnrollmentString.h"
 #include "frontend/StringTable.h"
@@ -484,6 +485,9 @@ int RunCode(const Arguments& args) {
       std::cout << passcode << std::endl;
       if (timeBased) {
         std::cerr << OVString(177) << " " << RemainingSeconds() << " " << OVString(214) << "\n";
+        if (const std::string clock = frontend::ClockStatusText(); !clock.empty()) {
+          std::cerr << clock << "\n";
+        }
       }
       return kExitOk;
     }
@@ -736,6 +740,9 @@ int RunEnroll(const Arguments& args) {
     std::cout << " (" << OVString(122) << " " << frontend::DisplayName(info.serialNumber) << ")";
   }
   std::cout << ".\n";
+  if (const std::string clock = frontend::LastServerClockOffsetText(); !clock.empty()) {
+    std::cerr << clock << "\n";
+  }
   OfferFirstPin(token, prompter);
   return kExitOk;
 }

@@ -155,6 +155,15 @@ constexpr std::pair<int, const char*> kStrings[] = {
     {601, "The enrollment server's certificate is not trusted."},
     {602, "The enrollment server refused the user ID or password."},
     {603, "The enrollment server gave an answer that could not be used."},
+    {640, "Your computer's clock is not synchronized; time-based passcodes may be refused."},
+    {641, "Your computer's clock is %d seconds behind the enrollment server's."},
+    {642, "Your computer's clock is %d minutes behind the enrollment server's."},
+    {643, "Your computer's clock is %d hours behind the enrollment server's."},
+    {644, "Your computer's clock is %d days behind the enrollment server's."},
+    {645, "Your computer's clock is %d seconds ahead of the enrollment server's."},
+    {646, "Your computer's clock is %d minutes ahead of the enrollment server's."},
+    {647, "Your computer's clock is %d hours ahead of the enrollment server's."},
+    {648, "Your computer's clock is %d days ahead of the enrollment server's."},
 };
 
 // Fills up to three %d placeholders in order; the texts hold no other conversions.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/core/AppLog.h"
+#include "frontend/ClockWarnings.h"
 #include "frontend/EnrollmentFailure.h"
 #include "frontend/WipeBytes.h"
 #include "ov/ov_api.h"
@@ -70,6 +71,7 @@ void EnrollmentWorker::start(Delivery deliver, EnrollmentRequest request) {
         &outcome.softPinMinLength, &outcome.softPinMaxLength, &outcome.softPinComplexity);
     // Read at once, on this thread: the next exchange forgets it.
     if (outcome.result != OV_OK) outcome.failure = frontend::LastEnrollmentFailure();
+    outcome.serverClockOffset = frontend::LastServerClockOffset();
     log.Number("result", outcome.result);
     Wipe(request.password);
     Wipe(request.softPin);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,8 @@ struct EnrollmentOutcome {
   int32_t softPinMaxLength = 0;
   int32_t softPinComplexity = 0;
   int32_t failure = 0;  // the OVEnrollmentFailure of a failed exchange
+  // The server's clock less the computer's, in seconds, when the server sent a Date header.
+  std::optional<int32_t> serverClockOffset;
 };
 
 class EnrollmentWorker {

@@ -1,5 +1,7 @@
 #include "app/core/SharedValues.h"
 
+#include <utility>
+
 #include <cstring>
 
 #include "frontend/WipeBytes.h"
@@ -38,7 +40,22 @@ void SharedValues::setTokenName(std::wstring_view name) {
     g_szPasscode.clear();
     passcodeToken.clear();
   }
+  if (serverClockOffsetToken != name) {
+    serverClockOffset.reset();
+    serverClockOffsetToken.clear();
+  }
   g_szTokenName.assign(name);
+}
+
+void SharedValues::setServerClockOffset(std::optional<int32_t> seconds) {
+  serverClockOffset = seconds;
+  serverClockOffsetToken.assign(seconds ? g_szTokenName.view() : std::wstring_view());
+}
+
+std::optional<int32_t> SharedValues::takeServerClockOffset() {
+  if (serverClockOffsetToken != g_szTokenName.view()) return std::nullopt;
+  serverClockOffsetToken.clear();
+  return std::exchange(serverClockOffset, std::nullopt);
 }
 
 void SharedValues::setPasscode(std::wstring_view passcode) {
@@ -74,6 +91,8 @@ void SharedValues::destroyInternalData() {
   }
   passcodeToken.clear();
   activationCodeToken.clear();
+  serverClockOffset.reset();
+  serverClockOffsetToken.clear();
   g_nSoftPinMinLength = 0;
   g_nSoftPinMaxLength = 0;
   g_nSoftPinComplexity = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,7 +71,13 @@ struct SharedValues {
   // voids a code the user may already have typed at the server.
   std::wstring activationCodeToken;
 
-  // Makes `name` the current token; a passcode of another token is forgotten.
+  // How far the enrollment server's clock was from the computer's when this token was enrolled,
+  // until the token's first passcode screen has told it.
+  std::optional<int32_t> serverClockOffset;
+  std::wstring serverClockOffsetToken;
+
+  // Makes `name` the current token; a passcode of another token is forgotten, and so is the
+  // server clock's offset of another token.
   void setTokenName(std::wstring_view name);
   // Stores a passcode produced for the current token.
   void setPasscode(std::wstring_view passcode);
@@ -83,6 +90,11 @@ struct SharedValues {
   bool activationCodePending() const;
   // The activation code was used or voided.
   void forgetActivationCode();
+
+  // Keeps the offset the current token's enrollment saw (nothing when it saw none).
+  void setServerClockOffset(std::optional<int32_t> seconds);
+  // The offset kept for the current token, forgotten as it is handed out.
+  std::optional<int32_t> takeServerClockOffset();
 
   // Frees every shared text (wiping it) and zeroes the soft-PIN rule.
   void destroyInternalData();

@@ -85,6 +85,13 @@ enum OVEnrollmentFailure {
   OV_ENROLL_SERVER_ANSWER_WRONG = 4      /* the server's answer could not be used */
 };
 
+/* What the system says of its clock (OV_GetClockStatus). */
+enum OVClockStatus {
+  OV_CLOCK_SYNCHRONIZED = 0,     /* kept in step by a time service */
+  OV_CLOCK_NOT_SYNCHRONIZED = 1, /* nothing keeps it in step: time-based passcodes may be refused */
+  OV_CLOCK_UNKNOWN = 2           /* the system cannot say */
+};
+
 /* Token states (m_nTokenState). */
 enum OVTokenState {
   INSTALLED_STATE = 1,   /* created, not activated */
@@ -214,6 +221,13 @@ OV_EXPORT int32_t OV_PerformAutoEnrollmentW(const wchar_t* url, const wchar_t* u
  * enrollment stay as they are; this only says more about OV_ERR_OPERATION_FAILED. Needs no
  * initialisation. OV_OK; OV_ERR_INVALID_PARAM (kind null). */
 OV_EXPORT int32_t OV_GetEnrollmentFailure(int32_t* kind);
+/* The enrollment server's clock less the computer's, in seconds, from the HTTP Date header of the
+ * last OV_PerformAutoEnrollment* call's last reply that had a readable one (positive: the
+ * computer's clock is behind). The reply's travel time counts in, so only a difference of more
+ * than a minute says anything. Needs no initialisation. OV_OK; OV_ERR_INVALID_PARAM (seconds
+ * null); OV_ERR_OPERATION_FAILED (no enrollment since the process started, or its server sent no
+ * readable Date header). */
+OV_EXPORT int32_t OV_GetServerClockOffset(int32_t* seconds);
 
 /* Checks a PIN against the open token's PIN rules without setting it. OV_OK, OV_ERR_INVALID_PARAM,
  * OV_ERR_NO_INSTANCE, OV_ERR_PIN_NOT_SUPPORTED, OV_ERR_NOT_INITIALIZED, OV_ERR_OPERATION_FAILED. */
@@ -249,6 +263,10 @@ OV_EXPORT int32_t OV_GenerateOtpW(const wchar_t* challenge, int32_t hostIndex, w
 /* Seconds left in the current time step of a time-based token. OV_OK, OV_ERR_OPERATION_FAILED
  * (not a time-based token), OV_ERR_NO_INSTANCE, OV_ERR_NOT_INITIALIZED. */
 OV_EXPORT int32_t OV_GetRemainingTickCount(int32_t* seconds);
+/* Whether the system keeps its clock in step, as an OVClockStatus in *status; a cheap local query
+ * that never blocks (Windows answers OV_CLOCK_UNKNOWN). Needs no initialisation. OV_OK;
+ * OV_ERR_INVALID_PARAM (status null). */
+OV_EXPORT int32_t OV_GetClockStatus(int32_t* status);
 
 /* Token management. OV_OK, OV_ERR_NO_INSTANCE, OV_ERR_TOKEN_LOCKED, OV_ERR_PIN_NOT_VERIFIED,
  * OV_ERR_TOKEN_NOT_ACTIVATED, OV_ERR_DUPLICATE_TOKEN_NAME, OV_ERR_INVALID_PARAM,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 
 #include "api/InputValidation.h"
@@ -20,7 +21,17 @@ std::unique_ptr<OVHelper> g_pOVHelper;
 
 namespace {
 std::atomic<int32_t> g_enrollmentFailure{OV_ENROLL_FAILURE_UNKNOWN};
+constexpr int64_t kNoOffset = INT64_MIN;
+std::atomic<int64_t> g_serverClockOffset{kNoOffset};
 }  // namespace
+
+std::optional<int64_t> LastServerClockOffset() noexcept {
+  const int64_t offset = g_serverClockOffset.load();
+  return offset == kNoOffset ? std::nullopt : std::optional<int64_t>(offset);
+}
+void SetServerClockOffset(std::optional<int64_t> seconds) noexcept {
+  g_serverClockOffset.store(seconds.value_or(kNoOffset));
+}
 
 int32_t LastEnrollmentFailure() noexcept { return g_enrollmentFailure.load(); }
 void SetEnrollmentFailure(int32_t kind) noexcept { g_enrollmentFailure.store(kind); }
@@ -184,6 +195,7 @@ int32_t OVHelper::OVHelper_PerformAutoEnrollment(const char* url, const char* us
                             deviceName != nullptr ? deviceName : tokenName.c_str(), timeOutSeconds,
                             IsValidSoftPin);
   const int32_t result = manager.PerformAutoEnrollment();
+  SetServerClockOffset(manager.GetServerClockOffset());
   if (softPinMinLength != nullptr) *softPinMinLength = manager.GetMinSoftPinLength();
   if (softPinMaxLength != nullptr) *softPinMaxLength = manager.GetMaxSoftPinLength();
   if (softPinComplexity != nullptr) *softPinComplexity = manager.GetAlphanumericSoftPin();

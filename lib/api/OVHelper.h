@@ -100,4 +100,9 @@ extern std::unique_ptr<OVHelper> g_pOVHelper;
 int32_t LastEnrollmentFailure() noexcept;
 void SetEnrollmentFailure(int32_t kind) noexcept;
 
+// The server's clock less the computer's, in seconds, as the last automatic enrollment saw it;
+// absent before any, or when its server sent no readable Date header. Kept like the failure.
+std::optional<int64_t> LastServerClockOffset() noexcept;
+void SetServerClockOffset(std::optional<int64_t> seconds) noexcept;
+
 }  // namespace ov

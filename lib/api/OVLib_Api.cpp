@@ -1,12 +1,16 @@
 // The narrow (A) OV_ functions and those without text. Each checks its arguments and hands one
 // OVHelper operation to CallLocked; OV_Initialize and OV_Finalize also create and destroy the
 // library object.
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "api/Boundary.h"
 #include "api/InputValidation.h"
 #include "api/OVHelper.h"
+#include "platform/Platform.h"
 #include "storage/OVEngineStore.h"
 #include "storage/StoragePaths.h"
 #include "storage/TokenFile.h"
@@ -162,6 +166,30 @@ int32_t OV_GetEnrollmentFailure(int32_t* kind) {
   return log.Return(OV_OK);
 }
 
+int32_t OV_GetClockStatus(int32_t* status) {
+  LogScope log("OV_GetClockStatus");
+  if (status == nullptr) return log.Return(OV_ERR_INVALID_PARAM);
+  return log.Return(Guard(log, [&]() -> int32_t {
+    switch (platform::Current().clock->SyncState()) {
+      case platform::Clock::Sync::Synchronized: *status = OV_CLOCK_SYNCHRONIZED; break;
+      case platform::Clock::Sync::NotSynchronized: *status = OV_CLOCK_NOT_SYNCHRONIZED; break;
+      case platform::Clock::Sync::Unknown: *status = OV_CLOCK_UNKNOWN; break;
+    }
+    log.Number("status", *status);
+    return OV_OK;
+  }));
+}
+
+int32_t OV_GetServerClockOffset(int32_t* seconds) {
+  LogScope log("OV_GetServerClockOffset");
+  if (seconds == nullptr) return log.Return(OV_ERR_INVALID_PARAM);
+  const std::optional<int64_t> offset = LastServerClockOffset();
+  if (!offset) return log.Return(OV_ERR_OPERATION_FAILED);
+  *seconds = static_cast<int32_t>(std::clamp<int64_t>(*offset, INT32_MIN, INT32_MAX));
+  log.Number("seconds", *seconds);
+  return log.Return(OV_OK);
+}
+
 int32_t OV_CreateInstanceA(const char* tokenName, int32_t reserved) {
   LogScope log("OV_CreateInstanceA");
   log.Text("tokenName", tokenName);
@@ -193,6 +221,7 @@ int32_t OV_PerformAutoEnrollmentA(const char* url, const char* userId, const cha
                                   int32_t* softPinMaxLength, int32_t* softPinComplexity) {
   LogScope log("OV_PerformAutoEnrollmentA");
   SetEnrollmentFailure(OV_ENROLL_FAILURE_UNKNOWN);
+  SetServerClockOffset(std::nullopt);
   log.Text("url", url);
   log.Text("userId", userId);
   log.Text("deviceName", deviceName);

@@ -1,7 +1,9 @@
 #include "enroll/AutoEnrollManager.h"
 
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -14,8 +16,10 @@
 #include "enroll/DSKPPCore.h"
 #include "enroll/DSKPPData.h"
 #include "enroll/DSKPPXml.h"
+#include "enroll/HttpDate.h"
 #include "ov/ov_api.h"
 #include "policy/OVPolicy.h"
+#include "platform/Platform.h"
 #include "platform/SystemVersion.h"
 
 namespace ov {
@@ -114,6 +118,32 @@ std::int32_t AutoEnrollManager::RunExchange(LogScope& log) {
   return OV_OK;
 }
 
+std::int32_t AutoEnrollManager::Exchange() {
+  const std::int64_t sent = platform::Current().clock->NowUnixSeconds();
+  const std::int32_t result = m_http.HttpSendMessage();
+  if (result != OV_OK) return result;
+  const std::int64_t received = platform::Current().clock->NowUnixSeconds();
+  const std::optional<std::string>& header = m_http.GetDate();
+  const std::optional<std::int64_t> server = header ? ParseHttpDate(*header) : std::nullopt;
+  if (!server) return result;
+  // The server stamped its reply somewhere between sending and receiving by the local clock, so
+  // a stamp inside that span says the clocks agree, however slow the exchange. Outside it, the
+  // gap is taken from the far end of the span: the header and the local clock both drop the
+  // fraction of their second, and a 300-second gap must not read as 299.
+  if (*server > received) {
+    m_serverClockOffset = *server - sent;
+  } else if (*server < sent) {
+    m_serverClockOffset = *server - received;
+  } else {
+    m_serverClockOffset = 0;
+  }
+  LogScope log("AutoEnrollManager::Exchange");
+  log.Text("Date", *header);
+  log.Number("offset", static_cast<std::int32_t>(
+                           std::clamp<std::int64_t>(*m_serverClockOffset, INT32_MIN, INT32_MAX)));
+  return result;
+}
+
 std::int32_t AutoEnrollManager::SendFailed() {
   m_failure = m_http.GetFailure();
   return OV_ERR_OPERATION_FAILED;
@@ -146,7 +176,7 @@ std::int32_t AutoEnrollManager::LaunchClientHelloRequest() {
   result = m_http.HttpConnect();
   if (result != OV_OK) return log.Return(result);
   m_http.SetBody(m_clientHello.view());
-  if (m_http.HttpSendMessage() != OV_OK) return log.Return(SendFailed());
+  if (Exchange() != OV_OK) return log.Return(SendFailed());
   m_serverHello = m_http.GetBody();
   return log.Return(OV_OK);
 }
@@ -200,7 +230,7 @@ std::int32_t AutoEnrollManager::LaunchClientNonceRequest() {
     return log.Return(result);
   }
   m_http.SetBody(m_clientNonce.view());
-  if (m_http.HttpSendMessage() != OV_OK) {
+  if (Exchange() != OV_OK) {
     log.Message("HttpRequest::HttpSendMessage fails");
     return log.Return(SendFailed());
   }

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,12 @@ class AutoEnrollManager {
   const SecureString& GetTokenKey() const noexcept { return m_tokenKey; }
   const std::string& GetSerialNumber() const noexcept { return m_serialNumber; }
 
+  // The server's clock less the computer's, in seconds, from the Date header of the run's last
+  // reply that had a readable one; absent when none had.
+  const std::optional<std::int64_t>& GetServerClockOffset() const noexcept {
+    return m_serverClockOffset;
+  }
+
   // What kind of failure ended the run; 0 after success.
   std::int32_t GetFailure() const noexcept { return m_failure; }
 
@@ -75,6 +82,8 @@ class AutoEnrollManager {
  private:
   std::int32_t RunExchange(LogScope& log);
   std::int32_t SendFailed();
+  // One POST and its reply; notes the server's clock from the reply's Date header.
+  std::int32_t Exchange();
   std::int32_t ResponseRefused(std::int32_t result);
   std::int32_t LaunchClientHelloRequest();
   std::int32_t ProcessServerHelloResponse();
@@ -117,6 +126,7 @@ class AutoEnrollManager {
   std::string m_policyString;
   SecureString m_tokenKey;
   std::string m_serialNumber;
+  std::optional<std::int64_t> m_serverClockOffset;
 };
 
 }  // namespace ov

@@ -1,7 +1,8 @@
 // HttpRequest: the channel between the enrollment driver and the enrollment server. It takes the
 // enrollment URL, opens one session for it, and then, once per DSKPP exchange, POSTs a request
 // body with the DSKPP headers, reads the whole response body and keeps three response headers
-// (Content-Type, Cache-Control, Pragma) for the driver to check. The bodies are opaque text to
+// (Content-Type, Cache-Control, Pragma) for the driver to check, and the Date header for the
+// clock comparison. The bodies are opaque text to
 // it. Both exchanges of a run go over the one connection the session keeps.
 //
 // The transfer is libcurl's. Certificates and host names are always verified and nothing can
@@ -77,6 +78,8 @@ class HttpRequest {
   const std::optional<std::string>& GetContentType() const noexcept { return m_contentType; }
   const std::optional<std::string>& GetCacheControl() const noexcept { return m_cacheControl; }
   const std::optional<std::string>& GetPragma() const noexcept { return m_pragma; }
+  // The raw Date header, kept to compare the server's clock with the computer's.
+  const std::optional<std::string>& GetDate() const noexcept { return m_date; }
 
   // The URL check HttpConnect makes, and the parts it yields.
   bool IsValidUrl();
@@ -109,6 +112,7 @@ class HttpRequest {
   std::optional<std::string> m_contentType;
   std::optional<std::string> m_cacheControl;
   std::optional<std::string> m_pragma;
+  std::optional<std::string> m_date;
   std::uint32_t m_dwTimeOut = kDefaultTimeOutMs;
   bool m_bSecure = true;
   std::int32_t m_failure = 0;

@@ -109,6 +109,7 @@ struct HttpRequest::Session {
   std::optional<std::string> contentType;
   std::optional<std::string> cacheControl;
   std::optional<std::string> pragma;
+  std::optional<std::string> date;
 
   static size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto& self = *static_cast<Session*>(user);
@@ -133,6 +134,7 @@ struct HttpRequest::Session {
       self.contentType.reset();
       self.cacheControl.reset();
       self.pragma.reset();
+      self.date.reset();
       return length;
     }
     const auto colon = line.find(':');
@@ -143,6 +145,7 @@ struct HttpRequest::Session {
     if (EqualNoCase(name, "Content-Type")) target = &self.contentType;
     if (EqualNoCase(name, "Cache-Control")) target = &self.cacheControl;
     if (EqualNoCase(name, "Pragma")) target = &self.pragma;
+    if (EqualNoCase(name, "Date")) target = &self.date;
     if (target != nullptr) {
       // A header sent more than once reads as one list, the way HTTP defines it.
       if (*target) {
@@ -315,6 +318,7 @@ bool HttpRequest::HttpSendRequest() {
   m_session->contentType.reset();
   m_session->cacheControl.reset();
   m_session->pragma.reset();
+  m_session->date.reset();
   m_session->error[0] = '\0';
   const CURLcode code = api.easy_perform(curl);
   if (code != CURLE_OK) {
@@ -356,6 +360,7 @@ std::int32_t HttpRequest::HttpSendMessage() {
   m_pragma = std::move(m_session->pragma);
   m_contentType = std::move(m_session->contentType);
   m_cacheControl = std::move(m_session->cacheControl);
+  m_date = std::move(m_session->date);
   log.Number("nBodyLength", static_cast<std::int32_t>(m_responseBody.size()));
   return log.Return(OV_OK);
 }

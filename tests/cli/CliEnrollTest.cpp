@@ -128,4 +128,34 @@ TEST_F(CliEnrollTest, FailureLeavesNoTokenBehind) {
   EXPECT_EQ(plainHttp.err, "Portal URL does not meet requirements. Enter a value beginning with https://\n");
 }
 
+// The server's clock, from its Date header, against the computer's: more than a minute apart is
+// told on standard error after the enrollment; less, or no header, says nothing.
+TEST_F(CliEnrollTest, TellsHowFarTheClockIsFromTheServers) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--clock-offset", "300"},
+       "Your computer's clock is 5 minutes behind the enrollment server's.\n"},
+      {{"--clock-offset", "-7200"},
+       "Your computer's clock is 2 hours ahead of the enrollment server's.\n"},
+      {{"--clock-offset", "30"}, ""},
+      {{"--clock-offset", "300", "--misbehave", "no-date"}, ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--users", (cli.Root() / "users.json").string()};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const EnrollmentServer skewed(arguments);
+    ASSERT_TRUE(skewed.Ok()) << skewed.Error();
+    cli.SetEnv("OV_ENROLL_CA_FILE", skewed.CaFile().string());
+    const CliResult enrolled = cli.Run({"enroll", "Token " + std::to_string(++n), "--url",
+                                        skewed.Url(), "--user", "dave", "--password-stdin"},
+                                       "password1\n");
+    ASSERT_EQ(enrolled.exitCode, 0) << enrolled.err;
+    EXPECT_EQ(enrolled.err, c.err) << c.arguments[1];
+  }
+}
+
 }  // namespace

@@ -92,6 +92,7 @@ std::vector<std::string> CliRunner::Environment() const {
                                   "XDG_RUNTIME_DIR=" + (m_root / "run").string(),
                                   "HOME=" + m_root.string(), "PATH=/usr/bin:/bin"};
   for (const char* passOn : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (m_env.contains(passOn)) continue;  // set for the runs themselves
     if (const char* value = std::getenv(passOn)) env.push_back(std::string(passOn) + "=" + value);
   }
   for (const auto& [name, value] : m_env) env.push_back(name + "=" + value);

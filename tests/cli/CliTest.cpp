@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -53,6 +54,19 @@ class CliTest : public ::testing::Test {
     EXPECT_EQ(activated.exitCode, 0) << activated.err;
     return Line(activated.out);
   }
+
+#ifndef _WIN32
+  // Later runs see the kernel answer `state` about the clock ("synchronized", "unsynchronized",
+  // "error"), through a preloaded library.
+  void KernelClockState(const std::string& state) {
+    cli.SetEnv("LD_PRELOAD", OV_CLOCK_SHIM_PATH);
+    cli.SetEnv("OV_TEST_CLOCK_STATE", state);
+    // A sanitizer build wants its runtime first of all; the shim has nothing to instrument.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    cli.SetEnv("ASAN_OPTIONS",
+               std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
+  }
+#endif
 
   static std::string Line(const std::string& text) {
     return text.substr(0, text.find('\n'));
@@ -154,6 +168,9 @@ TEST_F(CliTest, TooManyWrongPinsDeactivate) {
 }
 
 TEST_F(CliTest, TimeBasedCodeAndSecondsLeft) {
+#ifndef _WIN32
+  KernelClockState("synchronized");  // the machine's own state is no business of this test
+#endif
   const std::string policy = Formulate({{"mode", 1}, {"pinlen", 0}, {"pwdlen", 8}, {"tstick", 30}});
   const auto key = ov::test::ActivationKey(Activate("Clock", policy, ""), policy);
   const auto step = [] {
@@ -173,6 +190,32 @@ TEST_F(CliTest, TimeBasedCodeAndSecondsLeft) {
   EXPECT_GE(std::stoi(seconds[1]), 1);
   EXPECT_LE(std::stoi(seconds[1]), 30);
 }
+
+#ifndef _WIN32
+// A clock the kernel says nobody keeps in step is told after a time-based passcode, and only
+// then: not for an event token, not when the kernel cannot answer.
+TEST_F(CliTest, UnsynchronizedClockIsToldWithTimeBasedCodes) {
+  const std::string line =
+      "Your computer's clock is not synchronized; time-based passcodes may be refused.\n";
+  const std::string timePolicy =
+      Formulate({{"mode", 1}, {"pinlen", 0}, {"pwdlen", 6}, {"tstick", 30}});
+  Activate("Clock", timePolicy, "");
+  Activate("Event", Formulate({{"mode", 0}, {"pinlen", 0}, {"pwdlen", 6}}), "");
+  struct Case {
+    const char* state;
+    const char* token;
+    bool told;
+  };
+  for (const Case& c : {Case{"unsynchronized", "Clock", true}, Case{"unsynchronized", "Event", false},
+                        Case{"error", "Clock", false}, Case{"synchronized", "Clock", false}}) {
+    KernelClockState(c.state);
+    const CliResult result = Run({"code", c.token});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_TRUE(std::regex_match(result.out, std::regex("\\d{6}\n"))) << result.out;
+    EXPECT_EQ(result.err.ends_with(line), c.told) << c.state << " " << c.token << ": " << result.err;
+  }
+}
+#endif
 
 TEST_F(CliTest, ChallengeResponse) {
   Activate("Door", kChallengePolicy, "2468");

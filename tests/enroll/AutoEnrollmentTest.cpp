@@ -12,7 +12,9 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -285,6 +287,43 @@ TEST_F(AutoEnrollment, FailureKindIsForgottenByTheNextCall) {
     }
   }
   EXPECT_EQ(OV_GetEnrollmentFailure(nullptr), OV_ERR_INVALID_PARAM);
+}
+
+// The server's clock against the computer's, from the last enrollment's Date header: within a
+// second of the server's offset (both clocks count whole seconds), absent without a header, and
+// forgotten by the next call. The test's clock is set to the real time the server goes by.
+TEST_F(AutoEnrollment, ServerClockOffsetComesFromTheDateHeader) {
+  ASSERT_EQ(OV_CreateInstanceA("Token", 0), OV_OK);
+  struct Case {
+    std::vector<std::string> arguments;
+    bool dated;
+    int32_t offset;
+  };
+  const Case cases[] = {
+      {{"--clock-offset", "300"}, true, 300},
+      {{"--clock-offset", "-90"}, true, -90},
+      {{}, true, 0},
+      {{"--clock-offset", "300", "--misbehave", "no-date"}, false, 0},
+  };
+  for (const Case& c : cases) {
+    const auto server = Start(c.arguments);
+    ASSERT_TRUE(server->Ok()) << server->Error();
+    env.clock.now = std::chrono::duration_cast<std::chrono::seconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    ASSERT_EQ(Enroll(server->Url(), "dave", "password1").result, OV_OK);
+    int32_t seconds = 12345;
+    ASSERT_EQ(OV_GetServerClockOffset(&seconds), c.dated ? OV_OK : OV_ERR_OPERATION_FAILED)
+        << c.offset;
+    if (c.dated) {
+      EXPECT_LE(std::abs(seconds - c.offset), 1) << c.offset << ": " << seconds;
+    }
+    ASSERT_EQ(OV_ResetToken(), OV_OK);
+  }
+  int32_t seconds = 0;
+  ASSERT_EQ(Enroll("ftp://127.0.0.1/dskpp", "dave", "password1").result, OV_ERR_INVALID_PARAM);
+  EXPECT_EQ(OV_GetServerClockOffset(&seconds), OV_ERR_OPERATION_FAILED);
+  EXPECT_EQ(OV_GetServerClockOffset(nullptr), OV_ERR_INVALID_PARAM);
 }
 
 TEST_F(AutoEnrollment, NeedsAnOpenToken) {

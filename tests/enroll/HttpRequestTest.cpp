@@ -1,7 +1,12 @@
 // The transport's own rules, without a server: how an enrollment URL is split, which URLs are
-// refused, and the time-out a caller's seconds become.
+// refused, the time-out a caller's seconds become, and how a reply's Date header is read.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "enroll/HttpDate.h"
 #include "enroll/HttpRequest.h"
 #include "support/VectorFile.h"
 
@@ -31,6 +36,54 @@ TEST_P(Urls, SplitIntoHostPortAndPath) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Urls, ::testing::ValuesIn(test::LoadVectorFile("enroll/urls.vec")),
                          test::VectorRecordName);
+
+// The three forms HTTP allows; anything off by a character is absent.
+TEST(HttpDate, ReadsTheThreeFormsAndNothingElse) {
+  constexpr std::int64_t k1994 = 784'111'777;  // 1994-11-06 08:49:37 UTC, a Sunday
+  struct Case {
+    std::string_view text;
+    std::optional<std::int64_t> seconds;
+  };
+  const Case cases[] = {
+      {"Sun, 06 Nov 1994 08:49:37 GMT", k1994},
+      {"Sunday, 06-Nov-94 08:49:37 GMT", k1994},
+      {"Sun Nov  6 08:49:37 1994", k1994},
+      {"Thu, 01 Jan 1970 00:00:00 GMT", 0},
+      {"Tue, 29 Feb 2028 23:59:59 GMT", 1'835'481'599},
+      {"Wed, 31 Dec 2025 23:59:60 GMT", 1'767'225'599},  // a leap second
+      {"Thursday, 01-Jan-70 00:00:00 GMT", 0},
+      {"Saturday, 01-Jan-00 00:00:00 GMT", 946'684'800},  // two-digit years below 70: 20xx
+      {"Tue Feb 29 23:59:59 2028", 1'835'481'599},
+      // Malformed.
+      {"", std::nullopt},
+      {"Sun, 06 Nov 1994 08:49:37 UTC", std::nullopt},
+      {"Sun, 06 Nov 1994 08:49:37 GMT ", std::nullopt},
+      {" Sun, 06 Nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 6 Nov 1994 08:49:37 GMT", std::nullopt},
+      {"sun, 06 nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 06 Nov 94 08:49:37 GMT", std::nullopt},
+      {"Mon, 06 Nov 1994 08:49:37 GMT", std::nullopt},  // the wrong weekday
+      {"Sun, 06 Nov 1994 24:00:00 GMT", std::nullopt},
+      {"Sun, 06 Nov 1994 08:60:00 GMT", std::nullopt},
+      {"Sun, 06 Nov 1994 08:49:61 GMT", std::nullopt},
+      {"Sun, 06 Nov 1994 8:49:37 GMT", std::nullopt},
+      {"Fri, 29 Feb 2030 00:00:00 GMT", std::nullopt},
+      {"Sun, 00 Nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 31 Nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 06 Nox 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 06 Nov 1994 08:49:37 GMT, Sun, 06 Nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sun, 06-Nov-94 08:49:37 GMT", std::nullopt},
+      {"Sunday, 06 Nov 1994 08:49:37 GMT", std::nullopt},
+      {"Sunday, 06-Nov-1994 08:49:37 GMT", std::nullopt},
+      {"Sun Nov 06 08:49:37 1994", std::nullopt},
+      {"Sun Nov 6 08:49:37 1994", std::nullopt},
+      {"Sun Nov  6 08:49:37 1994 GMT", std::nullopt},
+      {"Sun, 06 Nov 1994 08:49:37 GM", std::nullopt},
+      {"Sun", std::nullopt},
+      {std::string_view("Sun, 06 Nov 1994 08:49:37 GMT\0", 30), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseHttpDate(c.text), c.seconds) << c.text;
+}
 
 TEST(HttpRequest, LaterUrlReplacesAndAbsentOneIsIgnored) {
   HttpRequest request;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/WideText.h"
+#include "frontend/ClockWarnings.h"
 #include "frontend/DisplayText.h"
 #include "frontend/EnrollmentString.h"
 #include "frontend/StoreProblem.h"
@@ -148,6 +149,40 @@ TEST(StringTableTest, FormatsItsPlaceholders) {
   EXPECT_EQ(ov::frontend::LoadOVString(206, 2), "Try again after 2 minute(s).");
   EXPECT_STREQ(ov::frontend::OVString(204), "The Orvanti client application is already running.");
   EXPECT_STREQ(ov::frontend::OVString(9999), "");
+}
+
+// The server clock's gap in the largest unit that keeps the number at 2 or more, rounded down;
+// nothing within a minute.
+TEST(ClockWarningsTest, NamesTheGapInTheRightUnit) {
+  const std::string behind = "Your computer's clock is ";
+  struct Case {
+    int64_t offset;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, ""},
+      {60, ""},
+      {-60, ""},
+      {61, "61 seconds behind"},
+      {-61, "61 seconds ahead of"},
+      {119, "119 seconds behind"},
+      {120, "2 minutes behind"},
+      {300, "5 minutes behind"},
+      {7199, "119 minutes behind"},
+      {-7199, "119 minutes ahead of"},
+      {7200, "2 hours behind"},
+      {47 * 3600 + 3599, "47 hours behind"},
+      {48 * 3600, "2 days behind"},
+      {-48 * 3600, "2 days ahead of"},
+      {INT32_MIN, "24855 days ahead of"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected =
+        *c.text == '\0' ? "" : behind + c.text + " the enrollment server's.";
+    EXPECT_EQ(ov::frontend::ServerClockOffsetText(c.offset), expected) << c.offset;
+  }
+  EXPECT_EQ(ov::frontend::ClockNotSynchronizedText(),
+            "Your computer's clock is not synchronized; time-based passcodes may be refused.");
 }
 
 using ov::test::Base64;

@@ -22,7 +22,9 @@ class FakeClock final : public platform::Clock {
  public:
   explicit FakeClock(int64_t now = 1'700'000'000) : now(now) {}
   int64_t NowUnixSeconds() override { return now; }
+  Sync SyncState() override { return sync; }
   int64_t now;
+  Sync sync = Sync::Synchronized;
 };
 
 class FakeNetworkAdapters final : public platform::NetworkAdapters {

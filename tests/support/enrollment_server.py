@@ -33,6 +33,9 @@ JSON line in <dir>/events.jsonl.
   nul-after-reply     a NUL byte and more text after the ServerHello, inside the same write
   no-policy           a ServerFinished without pskc:KeyProfileId (no policy string)
   other-session       a ServerFinished, right in every other way, with another SessionID
+  no-date             no Date header
+--clock-offset SECONDS puts the Date header of every reply that far ahead of the real time
+(negative: behind it), as a server with a wrong clock would send it.
 --certificate good|wrong-host|expired|untrusted chooses the server certificate: one for
 127.0.0.1, one for another host name, one that has expired, one from an authority that ca.pem
 does not hold.
@@ -41,6 +44,7 @@ does not hold.
 import argparse
 import base64
 import datetime
+import email.utils
 import hashlib
 import hmac
 import http.server
@@ -207,6 +211,7 @@ class Enrollment:
     def __init__(self, args):
         self.args = args
         self.misbehave = set(args.misbehave)
+        self.clock_offset = args.clock_offset
         self.users = {u["user"]: u for u in self.load_users(args.users)}
         self.rsa = rsa.generate_private_key(public_exponent=65537, key_size=args.key_bits)
         self.spki = self.rsa.public_key().public_bytes(
@@ -366,6 +371,15 @@ def make_handler(enrollment):
         def log_message(self, *args):
             pass
 
+        def date_time_string(self, timestamp=None):
+            when = time.time() if timestamp is None else timestamp
+            return email.utils.formatdate(when + enrollment.clock_offset, usegmt=True)
+
+        def send_header(self, keyword, value):
+            if keyword.lower() == "date" and "no-date" in enrollment.misbehave:
+                return
+            super().send_header(keyword, value)
+
         def do_POST(self):
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length)
@@ -432,6 +446,7 @@ def main():
     parser.add_argument("--delay", type=float, default=5.0)
     parser.add_argument("--key-bits", type=int, default=2048)
     parser.add_argument("--lifeline", type=int)
+    parser.add_argument("--clock-offset", type=float, default=0.0)
     args = parser.parse_args()
 
     cert_path, key_path = write_certificates(args.dir, args.certificate)

@@ -6,6 +6,7 @@
 
 #include "app/core/AppLog.h"
 #include "app/core/TokenRecords.h"
+#include "frontend/ClockWarnings.h"
 #include "frontend/WipeBytes.h"
 
 namespace ov::app {
@@ -20,6 +21,13 @@ int32_t ActivationCodeModel::RemainingSeconds() {
   int32_t seconds = 0;
   OV_GetRemainingTickCount(&seconds);
   return seconds;
+}
+
+void ActivationCodeModel::refreshClockNote() {
+  // Asked every tick: the state changes as soon as a time service starts or stops.
+  clockNote = m_timeBased && frontend::ClockNotSynchronized()
+                  ? Text::Of(frontend::kClockNotSynchronizedString)
+                  : Text{};
 }
 
 int64_t ActivationCodeModel::nowMs() const {
@@ -66,6 +74,8 @@ void ActivationCodeModel::OnInitDialog() {
   m_timeStep = 0;
   m_passcodeAt.reset();
   m_focusRequest = Control::None;
+  clockNote = {};
+  m_serverClockNote = {};
   continueEnabled = true;
   clipboardNoteShown = false;
   if (!isPasscode()) {
@@ -86,6 +96,13 @@ void ActivationCodeModel::OnInitDialog() {
   cancelShown = false;
   hintShown = false;
   hint = {};
+  if (const std::optional<int32_t> offset = Shared().takeServerClockOffset()) {
+    if (const auto gap = frontend::ServerClockOffsetString(*offset)) {
+      m_serverClockNote = Text::Of(gap->id, gap->amount);
+      hint = m_serverClockNote;
+      hintShown = true;
+    }
+  }
   takePasscode();
   continueEnabled = false;
   continueShown = true;
@@ -100,6 +117,7 @@ void ActivationCodeModel::OnInitDialog() {
     m_remainingAtPasscode = m_nCounter;
   }
   counterShown = m_timeBased;
+  refreshClockNote();
   m_passcodeAt = nowMs();
 }
 
@@ -174,6 +192,9 @@ void ActivationCodeModel::ShowOTP() {
   Generated generated = GenerateOTP(nullptr, false);
   if (generated.result == 0) {
     takePasscode();
+    // The server clock's note stays on its line for as long as the screen does.
+    hint = m_serverClockNote;
+    hintShown = !hint.empty();
   } else {
     if (!generated.refusal.empty()) hint = std::move(generated.refusal);
     hintShown = true;
@@ -200,6 +221,7 @@ void ActivationCodeModel::startButtonStateTimer() {
     return;
   }
   m_nCounter = RemainingSeconds();
+  refreshClockNote();
   if (m_timeStep > 0 && m_passcodeAt &&
       sinceLastPasscode() > static_cast<int64_t>(m_timeStep) * 1000) {
     ShowOTP();  // the passcode on screen belongs to a step that has passed
@@ -230,6 +252,7 @@ void ActivationCodeModel::OnTimer(int id) {
         seconds = RemainingSeconds();
       }
       m_nCounter = seconds;
+      refreshClockNote();
     }
   }
   ScreenModel::OnTimer(id);

@@ -3,6 +3,10 @@
 // challenge-response passcode locks the button for 5 seconds after each passcode; a time-based
 // passcode counts its step's seconds down and is replaced when the next step begins. Time here is
 // measured with a monotonic clock, so a changed wall clock or a long uptime cannot confuse it.
+// A time-based passcode's screen also says, under the count-down, when the system reports that
+// nothing keeps its clock in step; it asks again every second. The first passcode screen after an
+// automatic enrollment tells, on its message line, how far the server's clock was from the
+// computer's when that was over a minute.
 // Either code can be copied (Copy, Ctrl+C); the note that it is on the clipboard lasts as long as
 // the code does there. The screen holds the only copy of the passcode and wipes it when it is left.
 #pragma once
@@ -46,6 +50,8 @@ class ActivationCodeModel : public ScreenModel {
   bool counterShown = false;
   int counter() const { return m_nCounter; }
   std::string counterText() const;
+  // Under the count-down: the clock is not kept in step. Empty: nothing to show.
+  Text clockNote;
 
   // The code on screen, and a number that changes whenever it does (so a view redraws, and wipes
   // its own copy, only then).
@@ -91,6 +97,7 @@ class ActivationCodeModel : public ScreenModel {
   int64_t nowMs() const;
   int64_t sinceLastPasscode() const;
   static int32_t RemainingSeconds();
+  void refreshClockNote();
 
   MonotonicClock m_now;
   SecretText m_code;
@@ -101,6 +108,7 @@ class ActivationCodeModel : public ScreenModel {
   int m_timeStep = 0;
   int m_remainingAtPasscode = 0;        // seconds its step had left when it was produced
   std::optional<int64_t> m_passcodeAt;  // when the passcode on screen was produced
+  Text m_serverClockNote;  // the enrollment server's clock, told while this screen lasts
 };
 
 }  // namespace ov::app

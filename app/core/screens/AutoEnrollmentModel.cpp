@@ -238,6 +238,7 @@ void AutoEnrollmentModel::enrollmentFinished(const EnrollmentOutcome& outcome) {
   if (outcome.result == OV_OK) {
     shared.g_szPassword.clear();
     shared.g_szSoftPin.clear();
+    shared.setServerClockOffset(outcome.serverClockOffset);
     ContinueToPasscode(true, WithoutInfo::Abort, nullptr);
     return;
   }

@@ -613,6 +613,7 @@ std::int32_t HttpRequest::HttpSendMessage() {
     m_pragma = QueryHeader(request, WINHTTP_QUERY_PRAGMA);
     m_contentType = QueryHeader(request, WINHTTP_QUERY_CONTENT_TYPE);
     m_cacheControl = QueryHeader(request, WINHTTP_QUERY_CACHE_CONTROL);
+    m_date = QueryHeader(request, WINHTTP_QUERY_DATE);
     log.Number("nBodyLength", static_cast<std::int32_t>(m_responseBody.size()));
   } else {
     m_responseBody.clear();

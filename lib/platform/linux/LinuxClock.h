@@ -8,6 +8,7 @@ namespace ov::platform {
 class LinuxClock final : public Clock {
  public:
   int64_t NowUnixSeconds() override;
+  Sync SyncState() override;
 };
 
 }  // namespace ov::platform
