@@ -51,6 +51,11 @@ ActivationCodeDialog::ActivationCodeDialog(QObject* receiver, const QString& obj
   }
   m_seconds->setFont(theme::Helvetica(9, true));
   counterRow->addStretch(1);
+  m_clockNote = new QLabel(this);
+  m_clockNote->setObjectName(QStringLiteral("clockNote"));
+  theme::StyleHint(m_clockNote);
+  m_clockNote->setWordWrap(true);
+  m_clockNote->hide();
   m_hint = new QLabel(this);
   m_hint->setObjectName(QStringLiteral("hint"));
   theme::StyleHint(m_hint);
@@ -72,6 +77,7 @@ ActivationCodeDialog::ActivationCodeDialog(QObject* receiver, const QString& obj
   layout->addWidget(m_title);
   layout->addWidget(m_code);
   layout->addLayout(counterRow);
+  layout->addWidget(m_clockNote);
   layout->addWidget(m_hint);
   layout->addWidget(m_clipboardNote);
   layout->addStretch(1);
@@ -164,6 +170,10 @@ void ActivationCodeDialog::refresh() {
   const QString seconds = QString::fromStdString(state.counterText());
   m_seconds->setText(seconds);
   m_seconds->setAccessibleName(seconds);
+  const QString clock = Str(state.clockNote);
+  m_clockNote->setText(clock);
+  m_clockNote->setAccessibleName(clock);
+  m_clockNote->setVisible(!clock.isEmpty());
   if (model().takeFocusRequest() == ActivationCodeModel::Control::Continue &&
       m_continue->isVisible()) {
     m_continue->setFocus();

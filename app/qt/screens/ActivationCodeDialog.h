@@ -50,6 +50,7 @@ class ActivationCodeDialog : public RHGenericChildDialog {
   QLabel* m_nextLabel;
   QLabel* m_seconds;
   QLabel* m_secondsLabel;
+  QLabel* m_clockNote;  // under the count-down: the clock is not kept in step
   QString m_shownCode;  // shares its characters with the label, so wiping it wipes the label's
   unsigned m_shownVersion = 0;
   int m_codeSize = 0;  // points of the code's font, set for the variant

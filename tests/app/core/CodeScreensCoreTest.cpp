@@ -206,6 +206,39 @@ TEST_F(CodeScreensCoreTest, TimePasscodesCountDownAndFollowTheSteps) {
   }
 }
 
+// Under a time-based count-down the screen says so when the system reports its clock not kept in
+// step, asking again at every tick; not when it is, or cannot say, and never for an event token.
+TEST_F(CodeScreensCoreTest, TheClockNoteFollowsTheSystemAtEveryTick) {
+  using Sync = ov::platform::Clock::Sync;
+  MakeActivatedToken("Time", kTimePolicy);
+  MakeActivatedToken("Event", kEventPolicy);
+  const Text note = Text::Of(640);
+  env.clock.sync = Sync::NotSynchronized;
+  OpenToken("Time");
+  GeneratePasscode();
+  CodeScreen screen;
+  screen.open(DialogType::PASSCODE);
+  EXPECT_EQ(screen.model.clockNote, note);
+  EXPECT_EQ(note.str(),
+            "Your computer's clock is not synchronized; time-based passcodes may be refused.");
+  for (const auto& [sync, shown] : {std::pair{Sync::Synchronized, false},
+                                    std::pair{Sync::Unknown, false},
+                                    std::pair{Sync::NotSynchronized, true}}) {
+    env.clock.sync = sync;
+    screen.ms += 1000;
+    env.clock.now += 1;
+    screen.model.fireTimer(TimerId::kButtonState);
+    EXPECT_EQ(screen.model.clockNote, shown ? note : Text{}) << static_cast<int>(sync);
+  }
+  OV_ReleaseInstance();
+
+  OpenToken("Event");
+  GeneratePasscode();
+  CodeScreen event;
+  event.open(DialogType::PASSCODE);
+  EXPECT_TRUE(event.model.clockNote.empty());
+}
+
 // Shown again after its step has passed (the screen was hidden meanwhile), the passcode on screen
 // is replaced at once.
 TEST_F(CodeScreensCoreTest, ATimePasscodeShownAgainAfterItsStepIsReplaced) {

@@ -12,6 +12,7 @@
 
 #include "app/core/EnrollmentWorker.h"
 #include "app/core/ServerHost.h"
+#include "app/core/screens/ActivationCodeModel.h"
 #include "app/core/screens/AutoEnrollmentModel.h"
 #include "app/core/screens/EnrollmentModel.h"
 #include "frontend/StringTable.h"
@@ -210,6 +211,52 @@ TEST_F(EnrollmentCoreTest, AnAutomaticEnrollmentReachesThePasscode) {
     EXPECT_TRUE(Shared().g_szPassword.empty());
     EXPECT_TRUE(Shared().g_szSoftPin.empty());
   }
+}
+
+// A server clock more than a minute away is told on the message line of the first passcode screen
+// after the enrollment, through every passcode made there; the next passcode screen says nothing.
+struct PasscodeScreen {
+  PasscodeScreen() {
+    model.setEffects(&effects);
+    model.m_DialogType = D::PASSCODE;
+    model.create();
+    model.show(true);
+  }
+  ~PasscodeScreen() {
+    model.destroy();
+    model.setEffects(nullptr);
+  }
+  RecordedEffects effects;
+  ActivationCodeModel model;
+};
+
+TEST_F(EnrollmentCoreTest, TheServersClockIsToldOnTheFirstPasscodeScreen) {
+  ASSERT_EQ(OV_ResetToken(), OV_OK);
+  const auto server = startServer({"--clock-offset", "-400"});
+  ASSERT_TRUE(server->Ok()) << server->Error();
+  // The library compares the server's Date with the test's clock: the real time, here.
+  env.clock.now = std::chrono::duration_cast<std::chrono::seconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  {
+    Screen<AutoEnrollmentModel> credentials(D::AUTO_ENROLL_UID_PWD);
+    EnterCredentials(credentials, "dave", "pw-dave");
+    ASSERT_TRUE(credentials.effects.waitForDelivery());
+    ASSERT_EQ(credentials.effects.take(),
+              (std::vector<Posted>{Continued(Continue::kPasscode), Indicated(Indicator::kHideA)}));
+  }
+  const std::string told = "Your computer's clock is 6 minutes ahead of the enrollment server's.";
+  {
+    PasscodeScreen passcode;
+    EXPECT_TRUE(passcode.model.hintShown);
+    EXPECT_EQ(passcode.model.hint.str(), told);
+    EXPECT_TRUE(passcode.model.clockNote.empty()) << "the system's word has a line of its own";
+    passcode.model.ShowOTP();  // the next passcode, as Continue makes it
+    EXPECT_TRUE(passcode.model.hintShown);
+    EXPECT_EQ(passcode.model.hint.str(), told);
+  }
+  PasscodeScreen again;
+  EXPECT_FALSE(again.model.hintShown);
 }
 
 TEST_F(EnrollmentCoreTest, TheSoftPinFollowsTheServersRuleAndIsTypedTwice) {
