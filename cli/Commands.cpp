@@ -768,7 +768,9 @@ const std::vector<Command> kCommands = {
      "administrator (base64) may carry the URL, user ID and password; --url and --user override\n"
      "it. The password, and an OTP PIN when the server asks for one, are read at the terminal\n"
      "without echo, or with --password-stdin one line each from standard input (then also the\n"
-     "token PIN when the token needs one). A token made by a failed enrollment is removed again.",
+     "token PIN when the token needs one). A token made by a failed enrollment is removed again.\n"
+     "When the server's clock and the computer's differ by more than a minute, a line on\n"
+     "standard error says by how much.",
      {{"--url", true, "URL", "the enrollment server's address (https://...)"},
       {"--user", true, "ID", "your user ID at the enrollment server"},
       {"--enrollment-string", true, "S", "the enrollment string from your administrator (\"-\": read it from standard input)"},
@@ -779,7 +781,8 @@ const std::vector<Command> kCommands = {
      {kPinStdin}, 1, 1, RunSetPin},
     {"code", "NAME [--challenge C] [--host N] [--next] [--pin-stdin]", "print a passcode",
      "Asks for the token PIN when the token has one. The passcode alone goes to standard output;\n"
-     "for a time-based token the seconds it stays valid go to standard error.",
+     "for a time-based token the seconds it stays valid go to standard error, and a line when\n"
+     "the system reports the computer's clock not synchronized.",
      {{"--challenge", true, "C", "the challenge code of a challenge-response token"},
       {"--host", true, "N", "the host number (1 to 9) of a multi-host token"},
       {"--next", false, "", "with fewer than 5 seconds left, wait for the next time step"},

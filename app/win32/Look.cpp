@@ -54,6 +54,7 @@ constexpr std::pair<int, Role> kRoles[] = {
     {IDC_NEXT_LABEL, Role::Value},
     {IDC_SECONDS, Role::Seconds},
     {IDC_SECONDS_LABEL, Role::Value},
+    {IDC_CLOCK_NOTE, Role::Hint},
     {IDC_HINT, Role::Hint},
     {IDC_CLIPBOARD_NOTE, Role::Hint},
     {IDC_PIN_HEADLINE, Role::Headline},

@@ -51,6 +51,7 @@
 #define IDC_CONTINUE_BUTTON 1409
 #define IDC_CODE_CANCEL_BUTTON 1410
 #define IDC_COPY_BUTTON 1411
+#define IDC_CLOCK_NOTE 1412
 
 // The PIN entry and the other one-field screens.
 #define IDC_PIN_HEADLINE 1501

@@ -218,6 +218,22 @@ class ScreensTest : public QObject, protected ov::test::WindowDriver {
     QTRY_COMPARE(visibleText("secondsValue"), QStringLiteral("30"));
   }
 
+  // Under the count-down a line says that the system does not keep the clock in step, named as it
+  // reads for a screen reader; it goes at the next tick once the system does.
+  void clockNoteFollowsTheSystem() {
+    ov::test::MakeActivatedToken("Time", ov::test::kTimePolicy);
+    ov::test::MakeActivatedToken("Other", ov::test::kEventPolicy);
+    env->clock.sync = ov::platform::Clock::Sync::NotSynchronized;
+    openWindow();
+    choose("Time");
+    const QString note =
+        QStringLiteral("Your computer's clock is not synchronized; time-based passcodes may be refused.");
+    QCOMPARE(visibleText("clockNote"), note);
+    QCOMPARE(window->findChild<QLabel*>("clockNote")->accessibleName(), note);
+    env->clock.sync = ov::platform::Clock::Sync::Synchronized;
+    QTRY_VERIFY(visible<QLabel>("clockNote") == nullptr);
+  }
+
   // The passcode copied with Ctrl+C or Copy: marked as a secret, and taken off the clipboard after
   // the delay, when the screen closes or the passcode expires, unless the user copied something
   // else since.

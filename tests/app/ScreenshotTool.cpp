@@ -121,6 +121,16 @@ int main(int argc, char** argv) {
   }
   Save(window, folder, "pin-entry");
 
+  // A time-based passcode just after its enrollment, whose server's clock was 4 minutes behind,
+  // on a clock the system does not keep in step.
+  Post(window, WM_CANCEL_MSG, Cancel::kToTokenList);
+  env.clock.sync = ov::platform::Clock::Sync::NotSynchronized;
+  Shared().setTokenName(L"Bank");
+  Shared().setServerClockOffset(-240);
+  Choose(window, "Bank");
+  Save(window, folder, "passcode-time-clock");
+  env.clock.sync = ov::platform::Clock::Sync::Synchronized;
+
   // The enrollment screens of a new token.
   Post(window, WM_CANCEL_MSG, Cancel::kToTokenList);
   Post(window, WM_CONTINUE_MSG, Continue::kTokenName);

@@ -59,6 +59,8 @@ void ActivationCodeScreen::refresh() {
   for (int id : {IDC_NEXT_LABEL, IDC_SECONDS, IDC_SECONDS_LABEL})
     setVisible(id, state.counterShown);
   SetDlgItemTextW(hwnd(), IDC_SECONDS, FromUtf8(state.counterText()).c_str());
+  setText(IDC_CLOCK_NOTE, state.clockNote);
+  setVisible(IDC_CLOCK_NOTE, !state.clockNote.empty());
   if (state.takeFocusRequest() == Model::Control::Continue &&
       IsWindowVisible(item(IDC_CONTINUE_BUTTON))) {
     SetFocus(item(IDC_CONTINUE_BUTTON));

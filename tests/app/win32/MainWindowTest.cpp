@@ -177,6 +177,24 @@ TEST_F(Win32View, OneTokenOpensOnItsPasscodeAndCopiesIt) {
   EXPECT_FALSE(visible(screen, IDC_CLIPBOARD_NOTE));
 }
 
+// Under a time-based count-down a line says that the system does not keep the clock in step; it
+// goes at the next tick once the system does.
+TEST_F(Win32View, ClockNoteFollowsTheSystem) {
+  test::MakeActivatedToken("Time", test::kTimePolicy);
+  core.clock.sync = platform::Clock::Sync::NotSynchronized;
+  window.start();
+  pump();
+  auto* pair = dynamic_cast<PairScreen*>(window.activeScreen());
+  ASSERT_NE(pair, nullptr);
+  HWND screen = pair->first().hwnd();
+  EXPECT_TRUE(visible(screen, IDC_CLOCK_NOTE));
+  EXPECT_EQ(text(screen, IDC_CLOCK_NOTE),
+            L"Your computer's clock is not synchronized; time-based passcodes may be refused.");
+  core.clock.sync = platform::Clock::Sync::Synchronized;
+  SendMessageW(screen, WM_TIMER, TimerId::kButtonState, 0);  // the count-down's next tick
+  EXPECT_FALSE(visible(screen, IDC_CLOCK_NOTE));
+}
+
 // A token that was never activated opens on the notice that says so, beside the side bar, whose
 // buttons are drawn as its model says.
 TEST_F(Win32View, InactiveTokenOpensOnItsNoticeBesideTheSideBar) {
