@@ -24,6 +24,14 @@ int main(void) {
   expect(OV_ReleaseInstance(), OV_ERR_NOT_INITIALIZED, "OV_ReleaseInstance before init");
   expect(OV_GetEnrollmentFailure(&kind), OV_OK, "OV_GetEnrollmentFailure before init");
   expect(kind, OV_ENROLL_FAILURE_UNKNOWN, "failure kind before any enrollment");
+  expect(OV_GetServerClockOffset(&count), OV_ERR_OPERATION_FAILED,
+         "OV_GetServerClockOffset before any enrollment");
+  kind = -1;
+  expect(OV_GetClockStatus(&kind), OV_OK, "OV_GetClockStatus before init");
+  if (kind != OV_CLOCK_SYNCHRONIZED && kind != OV_CLOCK_NOT_SYNCHRONIZED && kind != OV_CLOCK_UNKNOWN) {
+    fprintf(stderr, "OV_GetClockStatus: no such status %d\n", (int)kind);
+    ++failures;
+  }
   expect(OV_InitializeA("C test", 1), OV_ERR_INVALID_PARAM, "OV_InitializeA reserved 1");
   expect(OV_InitializeW(L"C test", 0), OV_OK, "OV_InitializeW");
   expect(OV_GetTokenInfoA(&info), OV_ERR_NO_INSTANCE, "OV_GetTokenInfoA");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,25 @@ TEST_F(PasscodeApiTest, EventCodesFollowTheStoredCounter) {
   EXPECT_EQ(length, 8);
   int32_t seconds = 0;
   EXPECT_EQ(OV_GetRemainingTickCount(&seconds), OV_ERR_OPERATION_FAILED);
+}
+
+// The clock's state is the platform clock's word, answered before and after initialisation.
+TEST_F(PasscodeApiTest, ClockStatusIsThePlatformsWord) {
+  using Sync = ov::platform::Clock::Sync;
+  const std::pair<Sync, int32_t> cases[] = {{Sync::Synchronized, OV_CLOCK_SYNCHRONIZED},
+                                            {Sync::NotSynchronized, OV_CLOCK_NOT_SYNCHRONIZED},
+                                            {Sync::Unknown, OV_CLOCK_UNKNOWN}};
+  for (const auto& [sync, expected] : cases) {
+    env.clock.sync = sync;
+    int32_t status = -1;
+    EXPECT_EQ(OV_GetClockStatus(&status), OV_OK);
+    EXPECT_EQ(status, expected);
+  }
+  OV_Finalize();
+  int32_t status = -1;
+  EXPECT_EQ(OV_GetClockStatus(&status), OV_OK);
+  EXPECT_EQ(status, OV_CLOCK_UNKNOWN);
+  EXPECT_EQ(OV_GetClockStatus(nullptr), OV_ERR_INVALID_PARAM);
 }
 
 TEST_F(PasscodeApiTest, TimeCodesRepeatWithinAStep) {
