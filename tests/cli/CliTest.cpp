@@ -61,7 +61,7 @@ class CliTest : public ::testing::Test {
   void KernelClockState(const std::string& state) {
     cli.SetEnv("LD_PRELOAD", OV_CLOCK_SHIM_PATH);
     cli.SetEnv("OV_TEST_CLOCK_STATE", state);
-    // A sanitizer build wants its runtime first of all; the shim has nothing to instrument.
+    // A sanitizer build refuses any library loaded before its runtime unless told not to check.
     const char* asan = std::getenv("ASAN_OPTIONS");
     cli.SetEnv("ASAN_OPTIONS",
                std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
