@@ -155,6 +155,22 @@ constexpr std::pair<int, const char*> kStrings[] = {
     {601, "The enrollment server's certificate is not trusted."},
     {602, "The enrollment server refused the user ID or password."},
     {603, "The enrollment server gave an answer that could not be used."},
+    {700, "Scan QR code"},
+    {701, "From image..."},
+    {702, "From clipboard"},
+    {703, "No QR code was found in the image."},
+    {704, "The QR code holds no valid enrollment string."},
+    {705, "None of the %d QR codes holds a valid enrollment string."},
+    {706, "The image file could not be read."},
+    {707, "The file is not a PNG or JPEG image."},
+    {708, "The image is damaged and could not be read."},
+    {709, "The image is too large (more than 64 million pixels)."},
+    {710, "QR code %d of %d holds the enrollment string."},
+    {711, "Enrollment server:"},
+    {712, "Reading QR codes is not available on Windows."},
+    {713, "Choose an image with the QR code"},
+    {714, "Images (*.png *.jpg *.jpeg)"},
+    {715, "The screen could not be captured."},
 };
 
 // Fills up to three %d placeholders in order; the texts hold no other conversions.
