@@ -670,13 +670,14 @@ void ApplyQrCode(const std::string& path, EnrollmentSource& source) {
 }
 #endif
 
-// --qr and --enrollment-string exclude each other, and --qr needs the Linux program: both are
-// usage errors, told before the token store is touched.
+// --qr excludes --enrollment-string, an image on standard input excludes --password-stdin (the
+// image takes all of it), and --qr needs the Linux program: usage errors, told before the token
+// store is touched.
 void CheckEnrollmentOptions(const Arguments& args) {
-  if (!args.Value("--qr")) return;
-  if (args.Value("--enrollment-string")) {
-    throw CliError(kExitBadInput, "Give the enrollment string with --enrollment-string or --qr, not both.");
-  }
+  const std::optional<std::string> qr = args.Value("--qr");
+  if (!qr) return;
+  if (args.Value("--enrollment-string")) throw CliError(kExitBadInput, OVString(716));
+  if (*qr == "-" && args.Has("--password-stdin")) throw CliError(kExitBadInput, OVString(717));
 #ifdef _WIN32
   throw CliError(kExitBadInput, OVString(712));
 #endif
@@ -711,7 +712,7 @@ EnrollmentSource ReadEnrollmentSource(const Arguments& args, Prompter& prompter)
     throw CliError(kExitBadInput, OVString(169));
   }
   // The user saw no string: the server it names is shown before anything is sent to it.
-  if (qr) std::cerr << OVString(711) << " " << source.url << "\n";
+  if (qr) std::cerr << OVString(711) << " " << frontend::DisplayName(source.url) << "\n";
   if (source.userId.empty()) source.userId = prompter.ReadLine(OVString(116));
   source.userId = Trim(source.userId);
   if (!source.password) {

@@ -171,6 +171,8 @@ constexpr std::pair<int, const char*> kStrings[] = {
     {713, "Choose an image with the QR code"},
     {714, "Images (*.png *.jpg *.jpeg)"},
     {715, "The screen could not be captured."},
+    {716, "Give the enrollment string with --enrollment-string or --qr, not both."},
+    {717, "With --qr - the image takes standard input: give --password-stdin an image file instead."},
 };
 
 // Fills up to three %d placeholders in order; the texts hold no other conversions.

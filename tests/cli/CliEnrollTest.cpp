@@ -177,6 +177,9 @@ TEST_F(CliEnrollTest, ReadsTheEnrollmentStringFromAQrCode) {
       {"empty standard input", {"--qr", "-"}, "", "The file is not a PNG or JPEG image.\n"},
       {"with a typed string", {"--qr", image.string(), "--enrollment-string", text}, "",
        "Give the enrollment string with --enrollment-string or --qr, not both.\n"},
+      {"image and password on standard input", {"--qr", "-", "--password-stdin"},
+       std::string(jpeg.begin(), jpeg.end()),
+       "With --qr - the image takes standard input: give --password-stdin an image file instead.\n"},
   };
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
