@@ -3,6 +3,9 @@
 // soft PIN, failures, the worker thread, and a start with an enrollment string.
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QImage>
 #include <QElapsedTimer>
@@ -472,8 +475,16 @@ class EnrollmentFlowTest : public QObject, protected ov::test::WindowDriver {
     QVERIFY2(visible<QAbstractButton>("qrClipboardButton") == nullptr, "no image on the clipboard");
     const QString typed = visible<QLineEdit>("edit")->text();
 
-    chosen = QString::fromStdString(httpCode);
-    click("qrImageButton");
+    // An image file dropped on the screen.
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(httpCode))});
+    QWidget* screen = visible<QLineEdit>("edit")->parentWidget();
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen, &drop);
+    QVERIFY(drop.isAccepted());
     QCOMPARE(window->activeScreenCode(), Continue::kPortalUrl);
     QCOMPARE(text("message"), Str(kStrQrHoldsNoEnrollment));
     QCOMPARE(visible<QLineEdit>("edit")->text(), typed);
