@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPixmap>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -445,8 +446,8 @@ class EnrollmentFlowTest : public QObject, protected ov::test::WindowDriver {
              Str(kStrEnrollmentServerQuestion).arg("xn--bcher-kva.example", "eve"));
   }
 
-  // The enrollment string from a QR code (an image file, the dialog answered; the clipboard) goes
-  // through the checks of a typed one: the next screen names the server before anything is sent.
+  // The enrollment string from a QR code (an image file dropped or chosen, the dialog answered; the
+  // clipboard; the screen) goes through the checks of a typed one: the next screen names the server before anything is sent.
   // A code without a valid string leaves a message and the screen as it was.
   void aQrCodeNamesItsServerBeforeAnyConnection() {
     const auto server = startServer();
@@ -507,9 +508,25 @@ class EnrollmentFlowTest : public QObject, protected ov::test::WindowDriver {
     QCOMPARE(window->activeScreenCode(), Continue::kPortalUrl);
     const auto code = ov::test::QrImage(valid.toStdString());
     QImage image(code.pixels.data(), code.width, code.height, code.width, QImage::Format_Grayscale8);
-    QGuiApplication::clipboard()->setImage(image.copy());
+    image = image.copy();
+    QGuiApplication::clipboard()->setImage(image);
     Drain();
     click("qrClipboardButton");
+    QCOMPARE(window->activeScreenCode(), Continue::kCredentials);
+    QCOMPARE(text("serverQuestion"),
+             Str(kStrEnrollmentServerQuestion).arg(EnrollmentServer::Host(), "dave"));
+    QVERIFY(server->Events().empty());
+    click("cancelButton");
+
+    // Scan QR code: the code shown in another window on the screen.
+    click("autoButton");
+    QCOMPARE(window->activeScreenCode(), Continue::kPortalUrl);
+    QLabel portal;
+    portal.setPixmap(QPixmap::fromImage(image));
+    portal.move(window->geometry().right() + 20, 10);
+    portal.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&portal));
+    click("scanQrButton");
     QCOMPARE(window->activeScreenCode(), Continue::kCredentials);
     QCOMPARE(text("serverQuestion"),
              Str(kStrEnrollmentServerQuestion).arg(EnrollmentServer::Host(), "dave"));
