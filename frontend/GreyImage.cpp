@@ -143,11 +143,16 @@ DecodedImage ReadGreyImageFile(const std::filesystem::path& path) {
 
 int ImageErrorStringId(ImageError error) {
   switch (error) {
-    case ImageError::None: return 0;
-    case ImageError::CannotOpen: return 706;
-    case ImageError::UnknownFormat: return 707;
-    case ImageError::Broken: return 708;
-    case ImageError::TooLarge: return 709;
+    case ImageError::None:
+      return 0;
+    case ImageError::CannotOpen:
+      return 706;
+    case ImageError::UnknownFormat:
+      return 707;
+    case ImageError::Broken:
+      return 708;
+    case ImageError::TooLarge:
+      return 709;
   }
   return 708;
 }

@@ -30,7 +30,8 @@ std::string_view Candidate(std::string_view text) {
   if (text.starts_with(kLinkPrefix)) text = Trim(text.substr(kLinkPrefix.size()));
   if (text.empty()) return {};
   std::optional<EnrollmentString> parsed = ParseEnrollmentString(text);
-  const bool valid = parsed && parsed->url.starts_with(kHttps) && parsed->url.size() > kHttps.size();
+  const bool valid =
+      parsed && parsed->url.starts_with(kHttps) && parsed->url.size() > kHttps.size();
   if (parsed && parsed->passphrase) Wipe(*parsed->passphrase);
   return valid ? text : std::string_view();
 }
@@ -62,8 +63,8 @@ QrEnrollment::~QrEnrollment() { Wipe(enrollmentString); }
 QrEnrollment FindQrEnrollment(std::vector<std::string>& texts) {
   QrEnrollment found;
   found.count = texts.size();
-  found.outcome = texts.empty() ? QrEnrollment::Outcome::NoCode
-                                : QrEnrollment::Outcome::NoEnrollmentString;
+  found.outcome =
+      texts.empty() ? QrEnrollment::Outcome::NoCode : QrEnrollment::Outcome::NoEnrollmentString;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (found.outcome == QrEnrollment::Outcome::Found) break;
     const std::string_view candidate = Candidate(texts[i]);
@@ -78,10 +79,12 @@ QrEnrollment FindQrEnrollment(std::vector<std::string>& texts) {
 
 std::string QrEnrollmentMessage(const QrEnrollment& found) {
   switch (found.outcome) {
-    case QrEnrollment::Outcome::NoCode: return OVString(703);
+    case QrEnrollment::Outcome::NoCode:
+      return OVString(703);
     case QrEnrollment::Outcome::NoEnrollmentString:
       return found.count == 1 ? OVString(704) : LoadOVString(705, static_cast<int>(found.count));
-    case QrEnrollment::Outcome::Found: break;
+    case QrEnrollment::Outcome::Found:
+      break;
   }
   if (found.count <= 1) return {};
   return LoadOVString(710, static_cast<int>(found.index + 1), static_cast<int>(found.count));

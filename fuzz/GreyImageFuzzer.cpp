@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const auto& image = decoded.image;
   if (image.width <= 0 || image.height <= 0) std::abort();
-  const auto pixels = static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height);
+  const auto pixels =
+      static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height);
   if (pixels > ov::frontend::kMaxImagePixels || image.pixels.size() != pixels) std::abort();
   return 0;
 }

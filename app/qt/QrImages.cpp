@@ -97,17 +97,17 @@ bool PortalScreenshot::start() {
   if (!bus.isConnected()) return false;
   // The portal names the request's object after our bus name and this token; watching it before
   // the call means a quick answer is not missed.
-  const QString token =
-      QStringLiteral("orvanti%1").arg(QRandomGenerator::global()->generate());
+  const QString token = QStringLiteral("orvanti%1").arg(QRandomGenerator::global()->generate());
   QString sender = bus.baseService().mid(1);
   sender.replace(u'.', u'_');
   watch(QStringLiteral("%1/request/%2/%3").arg(kPortalPath, sender, token));
   QDBusMessage call = QDBusMessage::createMethodCall(
       kPortalService, kPortalPath, QStringLiteral("org.freedesktop.portal.Screenshot"),
       QStringLiteral("Screenshot"));
-  call << QString() << QVariantMap{{QStringLiteral("handle_token"), token},
-                                   {QStringLiteral("interactive"), true},
-                                   {QStringLiteral("modal"), true}};
+  call << QString()
+       << QVariantMap{{QStringLiteral("handle_token"), token},
+                      {QStringLiteral("interactive"), true},
+                      {QStringLiteral("modal"), true}};
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
     QDBusPendingReply<QDBusObjectPath> reply = *done;
@@ -135,7 +135,8 @@ void PortalScreenshot::onResponse(uint response, const QVariantMap& results) {
 
 void RemoveIfTemporary(const QString& path) {
   const QString folder = QFileInfo(path).absolutePath();
-  for (const QString& temporary : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
+  for (const QString& temporary :
+       {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp")}) {
     if (folder == temporary || folder.startsWith(temporary + u'/')) {
       QFile::remove(path);
       return;

@@ -25,7 +25,8 @@ using ov::test::Base64;
 
 const std::string kValid =
     Base64("EnrollmentURL=https://enroll.example.net/portal\r\nUserID=ann\r\nPassphrase=s3cret");
-const std::string kOtherScheme = Base64("EnrollmentURL=http://enroll.example.net/portal\r\nUserID=ann");
+const std::string kOtherScheme =
+    Base64("EnrollmentURL=http://enroll.example.net/portal\r\nUserID=ann");
 const std::string kNoUrl = Base64("UserID=ann\r\nPassphrase=s3cret");
 
 std::vector<std::string> Codes(const GreyImage& image) { return ReadQrCodes(image); }
@@ -152,19 +153,40 @@ TEST(QrEnrollmentTest, TakesTheFirstValidStringAndSaysWhichCodeHeldIt) {
   const Case cases[] = {
       {"bare string", {kValid}, QrEnrollment::Outcome::Found, kValid, ""},
       {"link", {"orvanti:enrollment=" + kValid}, QrEnrollment::Outcome::Found, kValid, ""},
-      {"padding cut off, blanks around", {" " + kValid.substr(0, kValid.find('=')) + "\n"},
-       QrEnrollment::Outcome::Found, kValid.substr(0, kValid.find('=')), ""},
-      {"second of three", {"https://example.net/", "orvanti:enrollment=" + kValid, kNoUrl},
-       QrEnrollment::Outcome::Found, kValid, "QR code 2 of 3 holds the enrollment string."},
-      {"first valid wins", {kValid, "orvanti:enrollment=" + Base64("EnrollmentURL=https://x.example/")},
-       QrEnrollment::Outcome::Found, kValid, "QR code 1 of 2 holds the enrollment string."},
-      {"http URL", {kOtherScheme}, QrEnrollment::Outcome::NoEnrollmentString, "",
+      {"padding cut off, blanks around",
+       {" " + kValid.substr(0, kValid.find('=')) + "\n"},
+       QrEnrollment::Outcome::Found,
+       kValid.substr(0, kValid.find('=')),
+       ""},
+      {"second of three",
+       {"https://example.net/", "orvanti:enrollment=" + kValid, kNoUrl},
+       QrEnrollment::Outcome::Found,
+       kValid,
+       "QR code 2 of 3 holds the enrollment string."},
+      {"first valid wins",
+       {kValid, "orvanti:enrollment=" + Base64("EnrollmentURL=https://x.example/")},
+       QrEnrollment::Outcome::Found,
+       kValid,
+       "QR code 1 of 2 holds the enrollment string."},
+      {"http URL",
+       {kOtherScheme},
+       QrEnrollment::Outcome::NoEnrollmentString,
+       "",
        "The QR code holds no valid enrollment string."},
-      {"link to an http URL", {"orvanti:enrollment=" + kOtherScheme},
-       QrEnrollment::Outcome::NoEnrollmentString, "", "The QR code holds no valid enrollment string."},
-      {"only the prefix", {"orvanti:enrollment="}, QrEnrollment::Outcome::NoEnrollmentString, "",
+      {"link to an http URL",
+       {"orvanti:enrollment=" + kOtherScheme},
+       QrEnrollment::Outcome::NoEnrollmentString,
+       "",
        "The QR code holds no valid enrollment string."},
-      {"none of two", {kNoUrl, "hello"}, QrEnrollment::Outcome::NoEnrollmentString, "",
+      {"only the prefix",
+       {"orvanti:enrollment="},
+       QrEnrollment::Outcome::NoEnrollmentString,
+       "",
+       "The QR code holds no valid enrollment string."},
+      {"none of two",
+       {kNoUrl, "hello"},
+       QrEnrollment::Outcome::NoEnrollmentString,
+       "",
        "None of the 2 QR codes holds a valid enrollment string."},
       {"no code", {}, QrEnrollment::Outcome::NoCode, "", "No QR code was found in the image."},
   };

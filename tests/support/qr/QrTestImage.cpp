@@ -38,13 +38,15 @@ GreyImage QrImage(const std::string& text, int scale, int quietZone) {
 }
 
 GreyImage Canvas(int width, int height, std::uint8_t value) {
-  return {width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, value)};
+  return {width, height,
+          std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height, value)};
 }
 
 GreyImage Rotated(const GreyImage& image, double degrees) {
   const double angle = degrees * 3.14159265358979323846 / 180.0;
   const double c = std::cos(angle), s = std::sin(angle);
-  const int size = static_cast<int>(std::ceil(std::abs(image.width * c) + std::abs(image.height * s))) + 2;
+  const int size =
+      static_cast<int>(std::ceil(std::abs(image.width * c) + std::abs(image.height * s))) + 2;
   GreyImage out = Canvas(size, size);
   const double cx = image.width / 2.0, cy = image.height / 2.0, oc = size / 2.0;
   for (int y = 0; y < size; ++y) {
@@ -68,7 +70,8 @@ void Place(GreyImage& canvas, const GreyImage& image, int x, int y) {
   }
 }
 
-void AddClutter(GreyImage& canvas, unsigned seed, int keepX, int keepY, int keepWidth, int keepHeight) {
+void AddClutter(GreyImage& canvas, unsigned seed, int keepX, int keepY, int keepWidth,
+                int keepHeight) {
   std::mt19937 random(seed);
   const auto overlapsKept = [&](int x, int y, int w, int h) {
     return x < keepX + keepWidth && keepX < x + w && y < keepY + keepHeight && keepY < y + h;
@@ -102,7 +105,8 @@ void AddClutter(GreyImage& canvas, unsigned seed, int keepX, int keepY, int keep
 void AddNoise(GreyImage& image, unsigned seed, int amount) {
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delta(-amount, amount);
-  for (std::uint8_t& pixel : image.pixels) pixel = static_cast<std::uint8_t>(std::clamp(pixel + delta(random), 0, 255));
+  for (std::uint8_t& pixel : image.pixels)
+    pixel = static_cast<std::uint8_t>(std::clamp(pixel + delta(random), 0, 255));
 }
 
 std::vector<std::uint8_t> EncodePng(const GreyImage& image) {
@@ -117,7 +121,8 @@ std::vector<std::uint8_t> EncodePng(const GreyImage& image) {
     throw std::runtime_error("libpng could not size the image");
   }
   std::vector<std::uint8_t> bytes(size);
-  if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr) == 0) {
+  if (png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr) ==
+      0) {
     throw std::runtime_error("libpng could not write the image");
   }
   bytes.resize(size);
@@ -152,8 +157,9 @@ std::vector<std::uint8_t> EncodeJpeg(const GreyImage& image, int quality) {
 }
 
 void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace ov::test

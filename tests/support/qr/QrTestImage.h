@@ -24,7 +24,8 @@ GreyImage Rotated(const GreyImage& image, double degrees);
 void Place(GreyImage& canvas, const GreyImage& image, int x, int y);
 // What a screenshot holds besides the code: filled boxes and lines of text-like marks, drawn
 // from `seed`, leaving the rectangle (keepX, keepY, keepWidth, keepHeight) free.
-void AddClutter(GreyImage& canvas, unsigned seed, int keepX, int keepY, int keepWidth, int keepHeight);
+void AddClutter(GreyImage& canvas, unsigned seed, int keepX, int keepY, int keepWidth,
+                int keepHeight);
 // Each pixel moved up or down by up to `amount`.
 void AddNoise(GreyImage& image, unsigned seed, int amount);
 
