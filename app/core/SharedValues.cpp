@@ -74,6 +74,7 @@ void SharedValues::destroyInternalData() {
   }
   passcodeToken.clear();
   activationCodeToken.clear();
+  g_qrCodeNote = {};
   g_nSoftPinMinLength = 0;
   g_nSoftPinMaxLength = 0;
   g_nSoftPinComplexity = 0;

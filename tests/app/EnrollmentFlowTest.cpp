@@ -497,7 +497,8 @@ class EnrollmentFlowTest : public QObject, protected ov::test::WindowDriver {
     click("qrImageButton");
     QCOMPARE(window->activeScreenCode(), Continue::kCredentials);
     QCOMPARE(text("serverQuestion"),
-             Str(kStrEnrollmentServerQuestion).arg(EnrollmentServer::Host(), "dave"));
+             Str(kStrQrCodeUsed, 2, 2) + "\n\n" +
+                 Str(kStrEnrollmentServerQuestion).arg(EnrollmentServer::Host(), "dave"));
     QTest::qWait(300);  // time enough for a request, were one sent
     QVERIFY(server->Events().empty());
     click("cancelButton");

@@ -328,6 +328,7 @@ void PinOperationModel::OnBnClickedContinuebtn(std::wstring_view input) {
       continueWithConfirmedPin(text.view(), log);
       break;
     case D::ENTER_PORTAL_URL:
+      Shared().g_qrCodeNote = {};
       continueEnrollmentString(text.view().substr(0, kPortalUrlLimit));
       break;
     case D::CHANGE_TOKEN_NAME_DIALOG:
@@ -617,12 +618,14 @@ void PinOperationModel::OnQrCodesRead(std::vector<std::string>& texts) {
     case frontend::QrEnrollment::Outcome::Found:
       break;
   }
-  // Which of several codes was taken stays on the line, in case the user comes back to it.
+  // Which of several codes was taken: on the message line, and in the question before the first
+  // connection, which comes on the next screen.
   m_message = count > 1 ? Text::Of(kStrQrCodeUsed, static_cast<int>(found.index) + 1, count) : Text();
   std::wstring wide = FromUtf8(found.enrollmentString);
   m_field.assign(wide);
   continueEnrollmentString(wide);
   SecretText::Wipe(wide);
+  Shared().g_qrCodeNote = m_message;
 }
 
 void PinOperationModel::OnQrImageFailed(int stringId) {

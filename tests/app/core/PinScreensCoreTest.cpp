@@ -574,7 +574,6 @@ TEST_F(PinScreensCoreTest, QrCodesGiveTheEnrollmentString) {
     Text message;
   };
   const Case cases[] = {
-      {"one code", {enrollment}, true, Text()},
       {"the link in the second of three", {"hello", "orvanti:enrollment=" + enrollment, "x"}, true,
        Text::Of(kStrQrCodeUsed, 2, 3)},
       {"an http URL", {Base64("EnrollmentURL=http://enroll.example/dskpp")}, false,
@@ -582,6 +581,7 @@ TEST_F(PinScreensCoreTest, QrCodesGiveTheEnrollmentString) {
       {"none of two", {"hello", "https://enroll.example/"}, false,
        Text::Of(kStrQrCodesHoldNoEnrollment, 2)},
       {"no code", {}, false, Text::Of(kStrNoQrCode)},
+      {"one code", {enrollment}, true, Text()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -603,9 +603,15 @@ TEST_F(PinScreensCoreTest, QrCodesGiveTheEnrollmentString) {
     EXPECT_EQ(Shared().g_szEnrollmentUrl.view(), L"https://enroll.example/dskpp");
     EXPECT_EQ(Shared().g_szPrefilledUserId.view(), L"kelsa");
     EXPECT_EQ(Shared().g_szPrefilledPassword.view(), L"s3cret");
+    // The next screen's question repeats which code it was.
+    EXPECT_EQ(Shared().g_qrCodeNote, c.message);
     Shared().g_szPrefilledUserId.clear();
     Shared().g_szPrefilledPassword.clear();
   }
+  // A string typed afterwards carries no such note.
+  Shown<PinOperationModel> typed(D::ENTER_PORTAL_URL);
+  typed.model.OnBnClickedContinuebtn(FromUtf8(enrollment));
+  EXPECT_TRUE(Shared().g_qrCodeNote.empty());
 
   Shown<PinOperationModel> policy(D::GET_TOKEN_POLICY);
   policy.effects.take();
