@@ -18,9 +18,14 @@
 #include "frontend/ClockWarnings.h"
 #include "frontend/EnrollmentFailure.h"
 #include "frontend/EnrollmentString.h"
+#include "frontend/QrEnrollment.h"
 #include "frontend/StringTable.h"
 #include "frontend/TokenNaming.h"
 #include "frontend/WipeBytes.h"
+#ifndef _WIN32
+#include "frontend/GreyImage.h"
+#include "frontend/QrCodeReader.h"
+#endif
 
 namespace ov::cli {
 namespace {
@@ -623,8 +628,67 @@ struct EnrollmentSource {
   std::optional<Secret> password;
 };
 
-// URL, user ID and perhaps the password: from the options, or from an enrollment string, whose
-// values the options override.
+// Takes URL, user ID and password from an enrollment string, typed or read from a QR code alike.
+void ApplyEnrollmentString(std::string_view text, EnrollmentSource& source) {
+  auto parsed = frontend::ParseEnrollmentString(TrimView(text));
+  if (!parsed) throw CliError(kExitBadInput, "The enrollment string does not meet requirements.");
+  source.url = parsed->url;
+  source.userId = parsed->userId.value_or("");
+  if (parsed->passphrase) {
+    source.password = TrimmedSecret(*parsed->passphrase);
+    ov::frontend::WipeBytes(parsed->passphrase->data(), parsed->passphrase->size());
+  }
+}
+
+#ifndef _WIN32
+// The image of --qr: a file, or with "-" all of standard input.
+frontend::DecodedImage ReadQrImage(const std::string& path) {
+  if (path != "-") return frontend::ReadGreyImageFile(path);
+  std::vector<std::uint8_t> bytes;
+  char buffer[65536];
+  while (std::cin.read(buffer, sizeof buffer) || std::cin.gcount() > 0) {
+    if (bytes.size() + static_cast<std::size_t>(std::cin.gcount()) > frontend::kMaxImageFileBytes) {
+      frontend::DecodedImage tooLarge;
+      tooLarge.error = frontend::ImageError::TooLarge;
+      return tooLarge;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + std::cin.gcount());
+  }
+  std::cin.clear();
+  return frontend::DecodeGreyImage(bytes);
+}
+
+// The enrollment string of the first QR code in the image that holds one; says which code it was
+// when there were several.
+void ApplyQrCode(const std::string& path, EnrollmentSource& source) {
+  const frontend::DecodedImage decoded = ReadQrImage(path);
+  if (decoded.error != frontend::ImageError::None) {
+    throw CliError(kExitBadInput, OVString(frontend::ImageErrorStringId(decoded.error)));
+  }
+  std::vector<std::string> texts = frontend::ReadQrCodes(decoded.image);
+  const frontend::QrEnrollment found = frontend::FindQrEnrollment(texts);
+  const std::string message = frontend::QrEnrollmentMessage(found);
+  if (found.outcome != frontend::QrEnrollment::Outcome::Found) throw CliError(kExitBadInput, message);
+  if (!message.empty()) std::cerr << message << "\n";
+  ApplyEnrollmentString(found.enrollmentString, source);
+}
+#endif
+
+// --qr excludes --enrollment-string, an image on standard input excludes --password-stdin (the
+// image takes all of it), and --qr needs the Linux program: usage errors, told before the token
+// store is touched.
+void CheckEnrollmentOptions(const Arguments& args) {
+  const std::optional<std::string> qr = args.Value("--qr");
+  if (!qr) return;
+  if (args.Value("--enrollment-string")) throw CliError(kExitBadInput, OVString(716));
+  if (*qr == "-" && args.Has("--password-stdin")) throw CliError(kExitBadInput, OVString(717));
+#ifdef _WIN32
+  throw CliError(kExitBadInput, OVString(712));
+#endif
+}
+
+// URL, user ID and perhaps the password: from the options, or from an enrollment string (typed,
+// or in a QR code), whose values the options override.
 EnrollmentSource ReadEnrollmentSource(const Arguments& args, Prompter& prompter) {
   EnrollmentSource source;
   if (auto text = args.Value("--enrollment-string")) {
@@ -632,16 +696,18 @@ EnrollmentSource ReadEnrollmentSource(const Arguments& args, Prompter& prompter)
     constexpr std::size_t kEnrollmentStringCapacity = 4096;
     const Secret fromStdin =
         *text == "-" ? Prompter::ReadStandardInputLine(kEnrollmentStringCapacity) : Secret();
-    auto parsed = frontend::ParseEnrollmentString(TrimView(*text == "-" ? fromStdin.View() : *text));
-    ov::frontend::WipeBytes(text->data(), text->size());
-    if (!parsed) throw CliError(kExitBadInput, "The enrollment string does not meet requirements.");
-    source.url = parsed->url;
-    source.userId = parsed->userId.value_or("");
-    if (parsed->passphrase) {
-      source.password = TrimmedSecret(*parsed->passphrase);
-      ov::frontend::WipeBytes(parsed->passphrase->data(), parsed->passphrase->size());
+    try {
+      ApplyEnrollmentString(*text == "-" ? fromStdin.View() : *text, source);
+    } catch (...) {
+      ov::frontend::WipeBytes(text->data(), text->size());
+      throw;
     }
+    ov::frontend::WipeBytes(text->data(), text->size());
   }
+  const std::optional<std::string> qr = args.Value("--qr");
+#ifndef _WIN32
+  if (qr) ApplyQrCode(*qr, source);
+#endif
   if (const auto url = args.Value("--url")) source.url = *url;
   if (const auto user = args.Value("--user")) source.userId = *user;
   source.url = Trim(source.url);
@@ -649,6 +715,8 @@ EnrollmentSource ReadEnrollmentSource(const Arguments& args, Prompter& prompter)
   if (!source.url.starts_with("https://") || source.url.size() == std::string_view("https://").size()) {
     throw CliError(kExitBadInput, OVString(169));
   }
+  // The user saw no string: the server it names is shown before anything is sent to it.
+  if (qr) std::cerr << OVString(711) << " " << frontend::DisplayName(source.url) << "\n";
   if (source.userId.empty()) source.userId = prompter.ReadLine(OVString(116));
   source.userId = Trim(source.userId);
   if (!source.password) {
@@ -711,6 +779,7 @@ void PerformAutoEnrollment(const EnrollmentSource& source, int32_t timeOut, Prom
 int RunEnroll(const Arguments& args) {
   const std::string name = Trim(args.positionals[0]);
   if (name.empty()) throw CliError(kExitBadInput, OVString(166));
+  CheckEnrollmentOptions(args);
   Prompter prompter(args.Has("--password-stdin"));
   const int32_t timeOut = TimeOut(args);
 
@@ -762,18 +831,22 @@ const std::vector<Command> kCommands = {
      "to set it later with set-pin), or read once from standard input with --pin-stdin.",
      {{"--policy", true, "STRING", "the token policy string from your administrator"}, kPinStdin}, 1, 1,
      RunActivate},
-    {"enroll", "NAME (--url URL [--user ID] | --enrollment-string S) [--password-stdin] [--timeout S]",
+    {"enroll",
+     "NAME (--url URL [--user ID] | --enrollment-string S | --qr IMAGE) [--password-stdin] "
+     "[--timeout S]",
      "automatic enrollment with your enrollment server",
      "Creates the token when there is none of that name. The enrollment string from your\n"
      "administrator (base64) may carry the URL, user ID and password; --url and --user override\n"
      "it. The password, and an OTP PIN when the server asks for one, are read at the terminal\n"
      "without echo, or with --password-stdin one line each from standard input (then also the\n"
-     "token PIN when the token needs one). A token made by a failed enrollment is removed again.\n"
-     "When the server's clock and the computer's differ by more than a minute, a line on\n"
-     "standard error says by how much.",
+     "token PIN when the token needs one). With --qr the string is read from a QR code in a PNG\n"
+     "or JPEG image (of an administrators' portal); the first code that holds one is used. A\n"
+     "token made by a failed enrollment is removed again. When the server's clock and the\n"
+     "computer's differ by more than a minute, a line on standard error says by how much.",
      {{"--url", true, "URL", "the enrollment server's address (https://...)"},
       {"--user", true, "ID", "your user ID at the enrollment server"},
       {"--enrollment-string", true, "S", "the enrollment string from your administrator (\"-\": read it from standard input)"},
+      {"--qr", true, "IMAGE", "read the enrollment string from a QR code in a PNG or JPEG image (\"-\": standard input)"},
       {"--password-stdin", false, "", "read the password and PINs from standard input, one line each"},
       {"--timeout", true, "S", "seconds to wait for the server (default 60)"}},
      1, 1, RunEnroll},

@@ -93,6 +93,7 @@ void SharedValues::destroyInternalData() {
   activationCodeToken.clear();
   serverClockOffset.reset();
   serverClockOffsetToken.clear();
+  g_qrCodeNote = {};
   g_nSoftPinMinLength = 0;
   g_nSoftPinMaxLength = 0;
   g_nSoftPinComplexity = 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/Text.h"
+
 namespace ov::app {
 
 // A wide text whose characters are overwritten before its memory is given back.
@@ -57,6 +59,10 @@ struct SharedValues {
   bool g_bShowEnrollmentChoiceText = true;
   // The OVEnrollmentFailure the enrollment choice names with its failure text.
   int32_t g_nEnrollmentFailure = 0;
+  // Which of several QR codes gave the enrollment string (empty for one code or a typed string):
+  // the question before the first connection says it, since the screen that read the codes has
+  // gone by then.
+  Text g_qrCodeNote;
 
   // Flags of the PIN screens that the main window's Back reads.
   bool g_bPinFailureShown = false;

@@ -27,6 +27,17 @@ inline constexpr int kStrEnrolling = 511;
 inline constexpr int kStrInputTooLong = 516;
 inline constexpr int kStrTokenLimit = 517;
 inline constexpr int kStrMultiHost = 200;
+// Reading the enrollment string from a QR code.
+inline constexpr int kStrScanQrCode = 700;
+inline constexpr int kStrQrFromImage = 701;
+inline constexpr int kStrQrFromClipboard = 702;
+inline constexpr int kStrNoQrCode = 703;
+inline constexpr int kStrQrHoldsNoEnrollment = 704;
+inline constexpr int kStrQrCodesHoldNoEnrollment = 705;
+inline constexpr int kStrQrCodeUsed = 710;
+inline constexpr int kStrChooseQrImage = 713;
+inline constexpr int kStrQrImageFilter = 714;
+inline constexpr int kStrScreenNotCaptured = 715;
 
 struct Text {
   int id = 0;                // the string's number; 0 with no literal: nothing

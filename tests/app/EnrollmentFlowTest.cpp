@@ -2,6 +2,13 @@
 // HTTPS enrollment server: manual enrollment, automatic enrollment for each kind of token, the
 // soft PIN, failures, the worker thread, and a start with an enrollment string.
 #include <QAbstractButton>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +20,7 @@
 
 #include "app/core/EnrollmentWorker.h"
 #include "app/qt/MainWindow.h"
+#include "app/qt/QrImages.h"
 #include "app/core/Navigation.h"
 #include "app/qt/Strings.h"
 #include "app/core/TokenRecords.h"
@@ -22,6 +30,7 @@
 #include "app/qt/widgets/DualDialogWrapper.h"
 #include "engine/PasscodeTime.h"
 #include "support/EnrollmentServer.h"
+#include "support/qr/QrTestImage.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace ov::app;
@@ -147,6 +156,7 @@ class EnrollmentFlowTest : public QObject, protected ov::test::WindowDriver {
     Shared().g_bShowEnrollmentChoiceText = true;
   }
   void cleanup() {
+    FileDialogs::SetHandler({});
     end();
     unsetenv("OV_ENROLL_CA_FILE");
   }
@@ -434,6 +444,96 @@ class EnrollmentFlowTest : public QObject, protected ov::test::WindowDriver {
     click("continueButton");
     QCOMPARE(text("serverQuestion"),
              Str(kStrEnrollmentServerQuestion).arg("xn--bcher-kva.example", "eve"));
+  }
+
+  // The enrollment string from a QR code (an image file dropped or chosen, the dialog answered; the
+  // clipboard; the screen) goes through the checks of a typed one: the next screen names the server before anything is sent.
+  // A code without a valid string leaves a message and the screen as it was.
+  void aQrCodeNamesItsServerBeforeAnyConnection() {
+    const auto server = startServer();
+    QVERIFY2(server->Ok(), server->Error().c_str());
+    QGuiApplication::clipboard()->clear();
+    const QString valid = Base64Lines(QStringLiteral("EnrollmentURL=%1\r\nUserID=dave\r\nPassphrase=pw-dave")
+                                          .arg(QString::fromStdString(server->Url())));
+    const auto folder = ov::test::PrivateHome::Root();
+    const std::string httpCode = (folder / "http.png").string();
+    ov::test::WriteFile(httpCode, ov::test::EncodePng(ov::test::QrImage(
+        Base64Lines(QStringLiteral("EnrollmentURL=http://enroll.example/")).toStdString())));
+    ov::test::GreyImage two = ov::test::Canvas(900, 420);
+    ov::test::Place(two, ov::test::QrImage("https://portal.example/help"), 10, 10);
+    ov::test::Place(two, ov::test::QrImage("orvanti:enrollment=" + valid.toStdString()), 430, 10);
+    const std::string twoCodes = (folder / "two.jpg").string();
+    ov::test::WriteFile(twoCodes, ov::test::EncodeJpeg(two));
+    QString chosen;
+    FileDialogs::SetHandler([&](const QString&, const QString&) { return chosen; });
+
+    openWindow();
+    newTokenToTheChoice();
+    click("autoButton");
+    QCOMPARE(window->activeScreenCode(), Continue::kPortalUrl);
+    QVERIFY(visible<QAbstractButton>("scanQrButton") != nullptr);
+    QCOMPARE(visible<QAbstractButton>("qrImageButton")->text(), Str(kStrQrFromImage));
+    QVERIFY2(visible<QAbstractButton>("qrClipboardButton") == nullptr, "no image on the clipboard");
+    const QString typed = visible<QLineEdit>("edit")->text();
+
+    // An image file dropped on the screen.
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(QString::fromStdString(httpCode))});
+    QWidget* screen = visible<QLineEdit>("edit")->parentWidget();
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(screen, &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(window->activeScreenCode(), Continue::kPortalUrl);
+    QCOMPARE(text("message"), Str(kStrQrHoldsNoEnrollment));
+    QCOMPARE(visible<QLineEdit>("edit")->text(), typed);
+    chosen.clear();  // Cancel in the dialog: nothing happens
+    click("qrImageButton");
+    QCOMPARE(text("message"), Str(kStrQrHoldsNoEnrollment));
+
+    chosen = QString::fromStdString(twoCodes);
+    click("qrImageButton");
+    QCOMPARE(window->activeScreenCode(), Continue::kCredentials);
+    QCOMPARE(text("serverQuestion"),
+             Str(kStrQrCodeUsed, 2, 2) + "\n\n" +
+                 Str(kStrEnrollmentServerQuestion).arg(EnrollmentServer::Host(), "dave"));
+    QTest::qWait(300);  // time enough for a request, were one sent
+    QVERIFY(server->Events().empty());
+    click("cancelButton");
+    QCOMPARE(window->activeScreenCode(), Continue::kEnrollmentMethod);
+
+    // From the clipboard: the action is there only while it holds an image.
+    click("autoButton");
+    QCOMPARE(window->activeScreenCode(), Continue::kPortalUrl);
+    const auto code = ov::test::QrImage(valid.toStdString());
+    QImage image(code.pixels.data(), code.width, code.height, code.width, QImage::Format_Grayscale8);
+    image = image.copy();
+    QGuiApplication::clipboard()->setImage(image);
+    Drain();
+    click("qrClipboardButton");
+    QCOMPARE(window->activeScreenCode(), Continue::kCredentials);
+    QCOMPARE(text("serverQuestion"),
+             Str(kStrEnrollmentServerQuestion).arg(EnrollmentServer::Host(), "dave"));
+    QVERIFY(server->Events().empty());
+    click("cancelButton");
+
+    // Scan QR code: the code shown in another window on the screen.
+    click("autoButton");
+    QCOMPARE(window->activeScreenCode(), Continue::kPortalUrl);
+    QLabel portal;
+    portal.setPixmap(QPixmap::fromImage(image));
+    portal.move(window->geometry().right() + 20, 10);
+    portal.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&portal));
+    click("scanQrButton");
+    QCOMPARE(window->activeScreenCode(), Continue::kCredentials);
+    QCOMPARE(text("serverQuestion"),
+             Str(kStrEnrollmentServerQuestion).arg(EnrollmentServer::Host(), "dave"));
+    QVERIFY(server->Events().empty());
+    FileDialogs::SetHandler({});
+    QGuiApplication::clipboard()->clear();
   }
 
   void startWithAnEnrollmentString_data() {

@@ -3,6 +3,8 @@
 // Xvfb, so the pictures are what a person sees on an X display).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -12,11 +14,13 @@
 
 #include "app/qt/MainWindow.h"
 #include "app/qt/MessageBoxes.h"
+#include "app/qt/QrImages.h"
 #include "app/core/Navigation.h"
 #include "app/core/SharedValues.h"
 #include "app/qt/screens/TokenListDialog.h"
 #include "app/qt/widgets/CustomListCtrl.h"
 #include "app/qt/widgets/DualDialogWrapper.h"
+#include "support/qr/QrTestImage.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace ov::app;
@@ -157,5 +161,30 @@ int main(int argc, char** argv) {
   Shared().g_nSoftPinComplexity = 1;
   Post(window, WM_CONTINUE_MSG, Continue::kSoftPin);
   Save(window, folder, "soft-pin");
+
+  // The enrollment string from a QR code: the screen's actions (an image on the clipboard shows
+  // all three), then an image with two codes read, the second holding the string.
+  Post(window, WM_CONTINUE_MSG, Continue::kEnrollmentMethod);
+  Post(window, WM_CONTINUE_MSG, Continue::kPortalUrl);
+  const std::string enrollment = QByteArray("EnrollmentURL=https://enroll.example.com/dskpp\r\n"
+                                            "UserID=dave\r\nPassphrase=pw-dave")
+                                     .toBase64()
+                                     .toStdString();
+  const auto qrCode = ov::test::QrImage("orvanti:enrollment=" + enrollment);
+  QGuiApplication::clipboard()->setImage(
+      QImage(qrCode.pixels.data(), qrCode.width, qrCode.height, qrCode.width, QImage::Format_Grayscale8).copy());
+  Save(window, folder, "qr-scan");
+  ov::test::GreyImage two = ov::test::Canvas(900, 420);
+  ov::test::Place(two, ov::test::QrImage("https://portal.example.com/help"), 10, 10);
+  ov::test::Place(two, qrCode, 430, 10);
+  const auto image = ov::test::PrivateHome::Root() / "portal.png";
+  ov::test::WriteFile(image, ov::test::EncodePng(two));
+  FileDialogs::SetHandler([&](const QString&, const QString&) { return QString::fromStdString(image.string()); });
+  for (QAbstractButton* button : window.findChildren<QAbstractButton*>("qrImageButton")) {
+    if (button->isVisible()) button->click();
+  }
+  Save(window, folder, "qr-found");
+  FileDialogs::SetHandler({});
+  QGuiApplication::clipboard()->clear();
   return 0;
 }

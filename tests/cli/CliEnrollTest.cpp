@@ -11,6 +11,9 @@
 #include "support/EnrollmentServer.h"
 #include "support/PasscodeReference.h"
 #include "support/TestEnvironment.h"
+#ifndef _WIN32
+#include "support/qr/QrTestImage.h"
+#endif
 
 namespace {
 
@@ -157,5 +160,73 @@ TEST_F(CliEnrollTest, TellsHowFarTheClockIsFromTheServers) {
     EXPECT_EQ(enrolled.err, c.err) << c.arguments[1];
   }
 }
+#ifndef _WIN32
+// The enrollment string read from a QR code goes through the checks of a typed one, and the user
+// learns which code and which server before anything is sent.
+TEST_F(CliEnrollTest, ReadsTheEnrollmentStringFromAQrCode) {
+  ASSERT_TRUE(server->Ok()) << server->Error();
+  const std::string text = Base64("EnrollmentURL=" + server->Url() + "\r\nUserID=dave\r\nPassphrase=password1");
+  const auto image = cli.Root() / "portal.png";
+  ov::test::WriteFile(image, ov::test::EncodePng(ov::test::QrImage("orvanti:enrollment=" + text)));
+  const CliResult enrolled = cli.Run({"enroll", "Scanned", "--qr", image.string()});
+  ASSERT_EQ(enrolled.exitCode, 0) << enrolled.err;
+  EXPECT_EQ(enrolled.err, "Enrollment server: " + server->Url() + "\n");
+  EXPECT_EQ(cli.Run({"code", "Scanned"}).out, ov::test::Hotp(ProvisionedKey(), 0, 8) + "\n");
+
+  // Two codes side by side, as JPEG on standard input: the second holds the string.
+  ov::test::GreyImage two = ov::test::Canvas(900, 420);
+  ov::test::Place(two, ov::test::QrImage("https://portal.example/help"), 10, 10);
+  ov::test::Place(two, ov::test::QrImage(text), 430, 10);
+  const auto jpeg = ov::test::EncodeJpeg(two);
+  const CliResult piped = cli.Run({"enroll", "Piped", "--qr", "-"}, std::string(jpeg.begin(), jpeg.end()));
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(piped.err, "QR code 2 of 2 holds the enrollment string.\nEnrollment server: " +
+                           server->Url() + "\n");
+  const auto provisioned = server->Events("provisioned").size();
+
+  struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+  };
+  const auto httpCode = cli.Root() / "http.png";
+  ov::test::WriteFile(httpCode, ov::test::EncodePng(ov::test::QrImage(
+                                    Base64("EnrollmentURL=http://127.0.0.1:1/\r\nUserID=dave"))));
+  const auto blank = cli.Root() / "blank.png";
+  ov::test::WriteFile(blank, ov::test::EncodePng(ov::test::Canvas(300, 200)));
+  const auto notAnImage = cli.Root() / "notes.txt";
+  std::ofstream(notAnImage) << text;
+  const Refusal refusals[] = {
+      {"http URL", {"--qr", httpCode.string()}, "", "The QR code holds no valid enrollment string.\n"},
+      {"no code", {"--qr", blank.string()}, "", "No QR code was found in the image.\n"},
+      {"not an image", {"--qr", notAnImage.string()}, "", "The file is not a PNG or JPEG image.\n"},
+      {"missing file", {"--qr", (cli.Root() / "none.png").string()}, "",
+       "The image file could not be read.\n"},
+      {"empty standard input", {"--qr", "-"}, "", "The file is not a PNG or JPEG image.\n"},
+      {"with a typed string", {"--qr", image.string(), "--enrollment-string", text}, "",
+       "Give the enrollment string with --enrollment-string or --qr, not both.\n"},
+      {"image and password on standard input", {"--qr", "-", "--password-stdin"},
+       std::string(jpeg.begin(), jpeg.end()),
+       "With --qr - the image takes standard input: give --password-stdin an image file instead.\n"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    std::vector<std::string> args = {"enroll", "Refused"};
+    args.insert(args.end(), refusal.args.begin(), refusal.args.end());
+    const CliResult result = cli.Run(args, refusal.input);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, refusal.err);
+  }
+  EXPECT_EQ(server->Events("provisioned").size(), provisioned) << "nothing was sent";
+  EXPECT_EQ(cli.Run({"info", "Refused"}).exitCode, 6);
+}
+#else
+TEST_F(CliEnrollTest, QrCodesAreNotReadOnWindows) {
+  const CliResult result = cli.Run({"enroll", "Scanned", "--qr", "portal.png"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, "Reading QR codes is not available on Windows.\n");
+}
+#endif
 
 }  // namespace

@@ -24,9 +24,11 @@ for script in preinst postinst prerm postrm config; do
   grep -qx "$script" <<<"$control" && fail "the package has a $script script"
 done
 [ "$(dpkg-deb -I "$deb" triggers)" = "activate-noawait ldconfig" ] || fail "no ldconfig trigger"
-# Depends: what dpkg-shlibdeps found, plus what libovcore.so opens with dlopen.
+# Depends: what dpkg-shlibdeps found (the QR code reading's libraries among them), plus what
+# libovcore.so opens with dlopen.
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libc6 libssl3 libqt6widgets6 libcurl4 libproxy1v5; do
+for package in libc6 libssl3 libqt6widgets6 libcurl4 libproxy1v5 libzxing2 libpng16-16 \
+  libjpeg62-turbo; do
   grep -qE "(^|, )$package( |,|\$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 [ -n "$(dpkg-deb -f "$deb" Description | tail -n +2)" ] || fail "the extended description is empty"

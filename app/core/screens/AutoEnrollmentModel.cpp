@@ -117,9 +117,11 @@ void AutoEnrollmentModel::OnEnChange(Control box, std::wstring_view text, bool t
 }
 
 void AutoEnrollmentModel::askToConnect() {
-  const SharedValues& shared = Shared();
-  question = Text::Literal(ServerQuestion(ServerHostForDisplay(shared.g_szEnrollmentUrl.view()),
-                                          DisplayName(shared.g_szUserId.view())));
+  SharedValues& shared = Shared();
+  std::string text = ServerQuestion(ServerHostForDisplay(shared.g_szEnrollmentUrl.view()),
+                                    DisplayName(shared.g_szUserId.view()));
+  if (!shared.g_qrCodeNote.empty()) text = shared.g_qrCodeNote.str() + "\n\n" + text;
+  question = Text::Literal(std::move(text));
   firstVisible = false;
   secondVisible = false;
   m_confirming = true;

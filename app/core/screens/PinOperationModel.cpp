@@ -9,6 +9,7 @@
 #include "app/core/Navigation.h"
 #include "app/core/TokenRecords.h"
 #include "frontend/EnrollmentString.h"
+#include "frontend/QrEnrollment.h"
 #include "frontend/WipeBytes.h"
 
 namespace ov::app {
@@ -327,6 +328,7 @@ void PinOperationModel::OnBnClickedContinuebtn(std::wstring_view input) {
       continueWithConfirmedPin(text.view(), log);
       break;
     case D::ENTER_PORTAL_URL:
+      Shared().g_qrCodeNote = {};
       continueEnrollmentString(text.view().substr(0, kPortalUrlLimit));
       break;
     case D::CHANGE_TOKEN_NAME_DIALOG:
@@ -593,6 +595,41 @@ void PinOperationModel::continueEnrollmentString(std::wstring_view text) {
     postTitleIndicator(Indicator::kShowA);
   }
   if (parsed && parsed->passphrase) Wipe(*parsed->passphrase);
+}
+
+bool PinOperationModel::offersQrCodes() const { return m_DialogType == D::ENTER_PORTAL_URL; }
+
+void PinOperationModel::OnQrCodesRead(std::vector<std::string>& texts) {
+  AppLog log("CPinOperationDialog::OnQrCodesRead");
+  if (!offersQrCodes()) {
+    for (std::string& text : texts) Wipe(text);
+    return;
+  }
+  const frontend::QrEnrollment found = frontend::FindQrEnrollment(texts);
+  log.Number("codes", static_cast<int>(found.count));
+  const int count = static_cast<int>(found.count);
+  switch (found.outcome) {
+    case frontend::QrEnrollment::Outcome::NoCode:
+      m_message = Text::Of(kStrNoQrCode);
+      return;
+    case frontend::QrEnrollment::Outcome::NoEnrollmentString:
+      m_message = count == 1 ? Text::Of(kStrQrHoldsNoEnrollment) : Text::Of(kStrQrCodesHoldNoEnrollment, count);
+      return;
+    case frontend::QrEnrollment::Outcome::Found:
+      break;
+  }
+  // Which of several codes was taken: on the message line, and in the question before the first
+  // connection, which comes on the next screen.
+  m_message = count > 1 ? Text::Of(kStrQrCodeUsed, static_cast<int>(found.index) + 1, count) : Text();
+  std::wstring wide = FromUtf8(found.enrollmentString);
+  m_field.assign(wide);
+  continueEnrollmentString(wide);
+  SecretText::Wipe(wide);
+  Shared().g_qrCodeNote = m_message;
+}
+
+void PinOperationModel::OnQrImageFailed(int stringId) {
+  if (offersQrCodes()) m_message = Text::Of(stringId);
 }
 
 bool PinOperationModel::validateChallenge(std::wstring_view text, Text& message) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core/ScreenModel.h"
 #include "app/core/SharedValues.h"
@@ -62,6 +63,16 @@ class PinOperationModel : public ScreenModel {
 
   // An enrollment string handed over at start-up, taken by the next showing of variant 36.
   void setURLEnrollmentString(std::wstring_view text);
+
+  // Variant 36 offers to read the enrollment string from a QR code (the view decides where from:
+  // the screen, an image file, the clipboard).
+  bool offersQrCodes() const;
+  // The texts of the QR codes the view found in an image, in reading order (wiped here). The first
+  // enrollment string among them goes on exactly as a typed one would; when there is none, the
+  // message line says why and nothing else happens.
+  void OnQrCodesRead(std::vector<std::string>& texts);
+  // An image that could not be had or read: string `stringId` on the message line.
+  void OnQrImageFailed(int stringId);
 
   // The field's text changed (typed when `byUser`: the inactivity count starts again).
   void OnEditChange(std::wstring_view text, bool byUser);

@@ -1,16 +1,24 @@
 #include "app/qt/screens/PinOperationDialog.h"
 
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <string>
+#include <vector>
 
+#include "app/qt/QrImages.h"
 #include "app/qt/Strings.h"
 #include "app/qt/Theme.h"
 #include "app/qt/widgets/ButtonST.h"
+#include "frontend/QrCodeReader.h"
 
 namespace ov::app {
 namespace {
@@ -59,6 +67,24 @@ PinOperationDialog::PinOperationDialog(QObject* receiver, const QString& objectN
   layout->addWidget(m_fieldLabel);
   layout->addWidget(m_edit);
   layout->addWidget(m_hint);
+  // The QR code actions, on the screen that asks for the enrollment string.
+  m_qrRow = new QWidget(this);
+  m_qrRow->setObjectName(QStringLiteral("qrActions"));
+  auto* qrLayout = new QHBoxLayout(m_qrRow);
+  qrLayout->setContentsMargins(0, 0, 0, 0);
+  m_scanQr = new ButtonST(QStringLiteral("scanQrButton"), ButtonST::Look::Secondary, m_qrRow);
+  m_qrImage = new ButtonST(QStringLiteral("qrImageButton"), ButtonST::Look::Secondary, m_qrRow);
+  m_qrClipboard =
+      new ButtonST(QStringLiteral("qrClipboardButton"), ButtonST::Look::Secondary, m_qrRow);
+  m_scanQr->setText(Str(kStrScanQrCode));
+  m_qrImage->setText(Str(kStrQrFromImage));
+  m_qrClipboard->setText(Str(kStrQrFromClipboard));
+  qrLayout->addWidget(m_scanQr);
+  qrLayout->addWidget(m_qrImage);
+  qrLayout->addWidget(m_qrClipboard);
+  qrLayout->addStretch(1);
+  m_qrRow->hide();
+  layout->addWidget(m_qrRow);
   layout->addWidget(m_message);
   layout->addStretch(1);
   auto* buttons = new QHBoxLayout();
@@ -69,11 +95,20 @@ PinOperationDialog::PinOperationDialog(QObject* receiver, const QString& objectN
   buttons->addStretch(1);
   layout->addLayout(buttons);
   addToCycle(m_edit);
+  addToCycle(m_scanQr);
+  addToCycle(m_qrImage);
+  addToCycle(m_qrClipboard);
   addToCycle(m_continue);
   addToCycle(m_cancel);
   m_edit->installEventFilter(this);
   connect(m_continue, &QPushButton::clicked, this, &PinOperationDialog::OnBnClickedContinuebtn);
   connect(m_cancel, &QPushButton::clicked, this, &PinOperationDialog::OnBnClickedCancelbtn);
+  connect(m_scanQr, &QPushButton::clicked, this, &PinOperationDialog::OnScanQrCode);
+  connect(m_qrImage, &QPushButton::clicked, this, &PinOperationDialog::OnQrFromImage);
+  connect(m_qrClipboard, &QPushButton::clicked, this, &PinOperationDialog::OnQrFromClipboard);
+  // "From clipboard" is there only while the clipboard holds an image.
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] { refresh(); });
+  setAcceptDrops(true);
   // The model keeps the field's text, however it changed; only typing counts as activity.
   connect(m_edit, &QLineEdit::textChanged, this, [this] {
     if (!m_drawing) forwardEdit(false);
@@ -153,6 +188,11 @@ void PinOperationDialog::refresh() {
   m_continue->setEnabled(model.continueEnabled());
   m_cancel->setText(Str(model.cancelText()));
   m_cancel->setVisible(model.cancelVisible());
+  const bool qr = model.offersQrCodes();
+  m_qrRow->setVisible(qr);
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  m_qrClipboard->setVisible(qr && copied != nullptr && copied->hasImage());
+  m_scanQr->setEnabled(!m_portalBusy);
   if (moveFocus && model.focus() != PinOperationModel::Control::Screen) {
     widgetFor(model.focus())->setFocus();
   }
@@ -194,6 +234,89 @@ void PinOperationDialog::OnBnClickedContinuebtn() {
   SecretText::Wipe(wide);
   WipeQString(text);
   refresh();
+}
+
+void PinOperationDialog::readQrCodes(const frontend::DecodedImage& decoded) {
+  if (decoded.error != frontend::ImageError::None) {
+    pinModel().OnQrImageFailed(frontend::ImageErrorStringId(decoded.error));
+  } else {
+    // Decoded here on the UI thread: a screen-size image takes well under a second.
+    std::vector<std::string> texts = frontend::ReadQrCodes(decoded.image);
+    pinModel().OnQrCodesRead(texts);
+  }
+  refresh();
+}
+
+void PinOperationDialog::readQrImageFile(const QString& path) {
+  readQrCodes(frontend::ReadGreyImageFile(path.toStdString()));
+}
+
+void PinOperationDialog::OnScanQrCode() {
+  if (OnWayland()) {
+    if (m_portalBusy) return;
+    auto* request = new PortalScreenshot(this);
+    connect(request, &PortalScreenshot::finished, this, [this, request](const QString& path) {
+      request->deleteLater();
+      m_portalBusy = false;
+      if (path.isEmpty()) {
+        pinModel().OnQrImageFailed(kStrScreenNotCaptured);
+        refresh();
+        return;
+      }
+      readQrImageFile(path);
+      RemoveIfTemporary(path);
+    });
+    m_portalBusy = request->start();
+    if (!m_portalBusy) {
+      request->deleteLater();
+      pinModel().OnQrImageFailed(kStrScreenNotCaptured);
+    }
+    refresh();
+    return;
+  }
+  // Every screen's codes, screen after screen.
+  std::vector<std::string> texts;
+  bool grabbed = false;
+  for (const QImage& screen : GrabScreens()) {
+    const frontend::DecodedImage decoded = GreyFromQImage(screen);
+    if (decoded.error != frontend::ImageError::None) continue;
+    grabbed = true;
+    for (std::string& text : frontend::ReadQrCodes(decoded.image)) texts.push_back(std::move(text));
+  }
+  if (grabbed) {
+    pinModel().OnQrCodesRead(texts);
+  } else {
+    pinModel().OnQrImageFailed(kStrScreenNotCaptured);
+  }
+  refresh();
+}
+
+void PinOperationDialog::OnQrFromImage() {
+  const QString path = FileDialogs::OpenImage(this);
+  if (!path.isEmpty()) readQrImageFile(path);
+}
+
+void PinOperationDialog::OnQrFromClipboard() {
+  readQrCodes(GreyFromQImage(QGuiApplication::clipboard()->image()));
+}
+
+QString PinOperationDialog::droppedImage(const QMimeData* data) const {
+  if (!pinModel().offersQrCodes() || data == nullptr || !data->hasUrls()) return {};
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+  const QString path = urls.front().toLocalFile();
+  return IsImageFileName(path) ? path : QString();
+}
+
+void PinOperationDialog::dragEnterEvent(QDragEnterEvent* event) {
+  if (!droppedImage(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void PinOperationDialog::dropEvent(QDropEvent* event) {
+  const QString path = droppedImage(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  readQrImageFile(path);
 }
 
 void PinOperationDialog::OnBnClickedCancelbtn() {

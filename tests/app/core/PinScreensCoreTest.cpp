@@ -559,6 +559,69 @@ TEST_F(PinScreensCoreTest, TheEnrollmentStringAndThePortalUrl) {
   }
 }
 
+// The texts of QR codes: the first enrollment string goes on as a typed one (its URL and
+// credentials taken, the credentials screen next) and the message says which of several codes it
+// was; without one, a message and nothing else. Other variants ignore them.
+TEST_F(PinScreensCoreTest, QrCodesGiveTheEnrollmentString) {
+  MakeInstalledToken("Fresh");
+  OpenedToken token("Fresh");
+  const std::string enrollment =
+      Base64("EnrollmentURL=https://enroll.example/dskpp\r\nUserID=kelsa\r\nPassphrase=s3cret");
+  struct Case {
+    const char* name;
+    std::vector<std::string> texts;
+    bool continues;
+    Text message;
+  };
+  const Case cases[] = {
+      {"the link in the second of three", {"hello", "orvanti:enrollment=" + enrollment, "x"}, true,
+       Text::Of(kStrQrCodeUsed, 2, 3)},
+      {"an http URL", {Base64("EnrollmentURL=http://enroll.example/dskpp")}, false,
+       Text::Of(kStrQrHoldsNoEnrollment)},
+      {"none of two", {"hello", "https://enroll.example/"}, false,
+       Text::Of(kStrQrCodesHoldNoEnrollment, 2)},
+      {"no code", {}, false, Text::Of(kStrNoQrCode)},
+      {"one code", {enrollment}, true, Text()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Shown<PinOperationModel> screen(D::ENTER_PORTAL_URL);
+    screen.effects.take();
+    const std::wstring typed(screen.model.field().view());
+    ASSERT_TRUE(screen.model.offersQrCodes());
+    std::vector<std::string> texts = c.texts;
+    screen.model.OnQrCodesRead(texts);
+    EXPECT_EQ(screen.model.message(), c.message);
+    for (const std::string& text : texts) EXPECT_TRUE(text.empty());
+    if (!c.continues) {
+      EXPECT_TRUE(screen.effects.take().empty());
+      EXPECT_EQ(screen.model.field().view(), typed);
+      continue;
+    }
+    EXPECT_EQ(screen.effects.take(), (std::vector<Posted>{Continued(Continue::kCredentials),
+                                                          Indicated(Indicator::kShowA)}));
+    EXPECT_EQ(Shared().g_szEnrollmentUrl.view(), L"https://enroll.example/dskpp");
+    EXPECT_EQ(Shared().g_szPrefilledUserId.view(), L"kelsa");
+    EXPECT_EQ(Shared().g_szPrefilledPassword.view(), L"s3cret");
+    // The next screen's question repeats which code it was.
+    EXPECT_EQ(Shared().g_qrCodeNote, c.message);
+    Shared().g_szPrefilledUserId.clear();
+    Shared().g_szPrefilledPassword.clear();
+  }
+  // A string typed afterwards carries no such note.
+  Shown<PinOperationModel> typed(D::ENTER_PORTAL_URL);
+  typed.model.OnBnClickedContinuebtn(FromUtf8(enrollment));
+  EXPECT_TRUE(Shared().g_qrCodeNote.empty());
+
+  Shown<PinOperationModel> policy(D::GET_TOKEN_POLICY);
+  policy.effects.take();
+  EXPECT_FALSE(policy.model.offersQrCodes());
+  std::vector<std::string> texts = {enrollment};
+  policy.model.OnQrCodesRead(texts);
+  EXPECT_TRUE(policy.effects.take().empty());
+  EXPECT_TRUE(texts[0].empty());
+}
+
 // An enrollment string handed over at start-up is taken by the next showing and continued once
 // the screen is shown; a hidden screen does not act on it.
 TEST_F(PinScreensCoreTest, AHandedOverEnrollmentStringContinuesOnceShown) {
