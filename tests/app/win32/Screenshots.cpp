@@ -215,6 +215,13 @@ int Shoot(const std::filesystem::path& folder, const std::wstring& suffix) {
   shooter.navigate(WM_CANCEL_MSG, Cancel::kToTokenList);
   shooter.choose(L"Bank");
   shooter.save("passcode-time");
+  // The same passcode just after its enrollment, whose server's clock was 4 minutes behind (the
+  // line on the clock's synchronisation never shows on Windows, which cannot tell).
+  shooter.navigate(WM_CANCEL_MSG, Cancel::kToTokenList);
+  Shared().setTokenName(L"Bank");
+  Shared().setServerClockOffset(-240);
+  shooter.choose(L"Bank");
+  shooter.save("passcode-time-clock");
   shooter.navigate(WM_CONTINUE_MSG, Continue::kDeleteConfirm);
   shooter.save("delete-token");
   shooter.navigate(WM_CANCEL_MSG, Cancel::kToTokenList);
