@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -248,7 +249,8 @@ void PinOperationDialog::readQrCodes(const frontend::DecodedImage& decoded) {
 }
 
 void PinOperationDialog::readQrImageFile(const QString& path) {
-  readQrCodes(frontend::ReadGreyImageFile(path.toStdString()));
+  // The file system's own encoding of the name, not UTF-8 regardless.
+  readQrCodes(frontend::ReadGreyImageFile(QFile::encodeName(path).toStdString()));
 }
 
 void PinOperationDialog::OnScanQrCode() {
