@@ -229,6 +229,18 @@ bool MainWindow::drawItem(const DRAWITEMSTRUCT& item) {
   }
 }
 
+void MainWindow::restoreFocus() {
+  const HWND left = m_focusWhenInactive;
+  m_focusWhenInactive = nullptr;
+  // IsWindowVisible is false for a control on a hidden screen, too.
+  if (left != nullptr && IsWindow(left) != FALSE && IsChild(m_hwnd, left) != FALSE &&
+      IsWindowVisible(left) != FALSE && IsWindowEnabled(left) != FALSE) {
+    SetFocus(left);
+  } else if (Win32Screen* active = activeScreen()) {
+    active->focusInitial();
+  }
+}
+
 void MainWindow::focusBack() { SetFocus(GetDlgItem(m_hwnd, IDC_BACK)); }
 
 void MainWindow::showError(const Text& text) {
@@ -364,6 +376,21 @@ INT_PTR MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
       }
       return FALSE;
+    case WM_ACTIVATE:
+      // Taken from the dialog manager, which would put the focus back on the control it had
+      // when the window was left even if the screen it is on was hidden meanwhile (an
+      // enrollment ending while the user was elsewhere), and on Back when the window is first
+      // activated after its screen already chose a control.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        m_focusWhenInactive = focus != nullptr && IsChild(m_hwnd, focus) ? focus : nullptr;
+      } else if (HIWORD(wParam) == 0) {  // not minimised
+        restoreFocus();
+      }
+      return TRUE;
+    case WM_SETFOCUS:
+      restoreFocus();
+      return TRUE;
     case WM_CLIPBOARDUPDATE:
       for (auto& [code, screen] : m_screens) screen->onClipboardChanged();
       return TRUE;

@@ -62,12 +62,16 @@ class MainWindow : public RouterView {
   // The band's image under `control`, so a control on the band looks drawn on it.
   void paintBandBehind(HDC dc, HWND control) const;
   bool drawItem(const DRAWITEMSTRUCT& item);
+  // The focus when the window comes back to the front: the control it left, if that is still
+  // shown and usable, else where the active screen starts.
+  void restoreFocus();
 
   Router m_router;
   HWND m_hwnd = nullptr;
   std::map<int, std::unique_ptr<Win32Screen>> m_screens;
   std::function<void(int)> m_onExit;
   int m_exitCode = 0;
+  HWND m_focusWhenInactive = nullptr;
 };
 
 // Registers the main window's class (once per process).

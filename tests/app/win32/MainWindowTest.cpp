@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -107,13 +108,14 @@ std::string OpenTokenName() {
 TEST_F(Win32View, TokenListShowsTheTokensAndOpensTheClickedOne) {
   test::MakeActivatedToken("beta", test::kEventPolicy);
   test::MakeInstalledToken("Alpha");
+  window.start();
+  pump();
   for (const auto& [row, opened] : {std::pair{0, "Alpha"}, std::pair{1, "beta"}}) {
     SCOPED_TRACE(opened);
-    window.start();
-    pump();
     auto* pair = dynamic_cast<PairScreen*>(window.activeScreen());
     ASSERT_NE(pair, nullptr);
-    EXPECT_EQ(pair, window.screenFor(Continue::kTokenList));
+    // At start the list's own screen; back from a token, the second list screen.
+    if (row == 0) EXPECT_EQ(pair, window.screenFor(Continue::kTokenList));
     HWND list = GetDlgItem(pair->first().hwnd(), IDC_TOKEN_LIST);
     ASSERT_EQ(ListView_GetItemCount(list), 2);
     wchar_t shown[64] = {};
@@ -144,7 +146,49 @@ TEST_F(Win32View, TokenListShowsTheTokensAndOpensTheClickedOne) {
     pump();
     EXPECT_EQ(OpenTokenName(), opened);
     OV_ReleaseInstance();
+    // Back to the list with the title band's List button.
+    SendMessageW(GetDlgItem(window.hwnd(), IDC_BACK), BM_CLICK, 0, 0);
+    pump();
   }
+}
+
+// Coming back to the window, the focus is on the control it left, unless that control's screen
+// was hidden meanwhile (the focus then goes where the new screen starts), never on a hidden one.
+TEST_F(Win32View, FocusComesBackToTheControlLeftWhileItIsStillShown) {
+  test::MakeActivatedToken("beta", test::kEventPolicy);
+  test::MakeActivatedToken("gamma", test::kEventPolicy);
+  window.start();
+  pump();
+  auto* pair = dynamic_cast<PairScreen*>(window.activeScreen());
+  ASSERT_NE(pair, nullptr);
+  const HWND list = GetDlgItem(pair->first().hwnd(), IDC_TOKEN_LIST);
+  const HWND add = GetDlgItem(pair->second().hwnd(), IDC_ADD_RENAME_BUTTON);
+  const auto leaveAndComeBack = [this](const std::function<void()>& meanwhile) {
+    SendMessageW(window.hwnd(), WM_ACTIVATE, WA_INACTIVE, 0);
+    meanwhile();
+    SendMessageW(window.hwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
+    pump();
+  };
+
+  SetFocus(add);
+  leaveAndComeBack([] {});
+  EXPECT_EQ(GetFocus(), add);
+
+  SetFocus(list);
+  HWND started = nullptr;
+  leaveAndComeBack([&] {
+    NMITEMACTIVATE click{};
+    click.hdr = {list, IDC_TOKEN_LIST, NM_CLICK};
+    click.iItem = 0;
+    SendMessageW(pair->first().hwnd(), WM_NOTIFY, IDC_TOKEN_LIST, reinterpret_cast<LPARAM>(&click));
+    pump();
+    started = GetFocus();
+  });
+  ASSERT_EQ(OpenTokenName(), "beta");
+  ASSERT_NE(started, list);
+  EXPECT_EQ(GetFocus(), started);
+  EXPECT_TRUE(IsWindowVisible(GetFocus()));
+  OV_ReleaseInstance();
 }
 
 // With one activated token the program opens on its passcode, the one the test computes from the
